@@ -1,0 +1,30 @@
+# Front door for developers and CI.
+#   make test   install what is missing, build, run every test
+#   make demo   build and run the demonstration on generated SQLite databases
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps configure build test demo bench clean
+
+all: build
+
+deps:
+	bash scripts/install-deps
+
+configure:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: deps build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+demo: deps build
+	bash scripts/demo $(BUILD)
+
+bench: deps build
+	bash scripts/bench $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,29 @@
+// The T-SQL subset casesync speaks, rewritten into plain SQLite SQL.
+//
+// The rewriter tokenises its input: text inside quotes (doubled apostrophes
+// included), identifiers and comments are copied untouched. It emits SQL that
+// needs no user-defined functions, so the same text runs on a SQLite file
+// opened directly and on one reached through the SQLite ODBC driver.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace casesync::db {
+
+// Rewrites one statement or batch. An IF … BEGIN … END ELSE BEGIN … END batch
+// cannot be one SQLite statement; it comes back as a TsqlBatch (below).
+std::string rewriteTsqlForSqlite(std::string_view tsql);
+
+// A T-SQL text split into what SQLite must run, in order. A conditional batch
+// becomes a condition query plus the statements of each branch; a plain
+// statement becomes one unconditional step.
+struct SqliteStep {
+  std::string condition;               // empty: always run `statements`
+  std::vector<std::string> statements; // run when the condition's first column is non-zero
+  std::vector<std::string> otherwise;  // run when it is zero
+};
+std::vector<SqliteStep> planTsqlForSqlite(std::string_view tsql);
+
+}  // namespace casesync::db

@@ -13,6 +13,7 @@
 #include "config/ConfigError.h"
 #include "config/ProfileDocument.h"
 #include "config/ProfileEditor.h"
+#include "text/AsciiCase.h"
 #include "text/Gbk.h"
 
 namespace casesync::config {
@@ -23,13 +24,6 @@ namespace {
 // that is something else.
 constexpr std::size_t kMaxFileBytes = 64u * 1024 * 1024;
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
 // Entries of `dir` named `name` in any letter case: the exact spelling first,
 // then the others in name order, so that the choice does not depend on the
 // order the file system lists them in.
@@ -38,7 +32,7 @@ std::vector<fs::path> entriesNamed(const fs::path& dir, std::string_view name, b
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string entry = it->path().filename().string();
-    if (!equalsNoCase(entry, name)) continue;
+    if (!text::equalsIgnoringAsciiCase(entry, name)) continue;
     std::error_code typeError;
     if (wantDirectory ? fs::is_directory(it->path(), typeError) : fs::is_regular_file(it->path(), typeError))
       found.push_back(it->path());

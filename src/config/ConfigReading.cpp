@@ -55,12 +55,13 @@ int ConfigReading::readInt(const Setting& setting) const {
   return parseWholeNumber(readRaw(setting)).value_or(defaultNumber(setting));
 }
 
-int ConfigReading::readNumber(const Setting& setting) const {
+int ConfigReading::readNumber(const Setting& setting, int minimum) const {
   const std::string raw = readRaw(setting);
-  if (auto value = parseWholeNumber(raw)) return *value;
+  const auto value = parseWholeNumber(raw);
+  if (value && *value >= minimum) return *value;
+  std::string problem = value ? "is below " + std::to_string(minimum) : std::string("is not a whole number");
   throw ConfigError("[" + std::string(setting.section) + "] " + std::string(setting.key) + " in " +
-                    path_.string() + " is not a whole number: \"" +
-                    text::gbkToUtf8(raw, text::OnInvalid::Replace) + "\"");
+                    path_.string() + " " + problem + ": \"" + text::gbkToUtf8(raw, text::OnInvalid::Replace) + "\"");
 }
 
 std::string ConfigReading::readDecoded(const Setting& setting) const {

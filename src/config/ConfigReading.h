@@ -22,6 +22,7 @@
 #pragma once
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,10 +55,12 @@ class ConfigReading {
   // out of range, empty) gives the setting's default as a number; this is the
   // notice flag's rule.
   int readInt(const Setting& setting) const;
-  // The same, but a present value that is not a number raises ConfigError
-  // naming the key: for batch sizes and ports, where guessing would hide a
-  // broken installation. A missing key still gives the default.
-  int readNumber(const Setting& setting) const;
+  // The same, but a present value that is not a number, or is below
+  // `minimum`, raises ConfigError naming the key: for batch sizes and ports,
+  // where guessing would hide a broken installation (a batch size of 0 would
+  // end an upload at once as if every case had been sent). A missing key
+  // still gives the default.
+  int readNumber(const Setting& setting, int minimum = std::numeric_limits<int>::min()) const;
 
   // A value that may be stored scrambled: the raw bytes go through
   // DecodeConfigValue (decided by this reading's [KvUp] "Data Source") and

@@ -4,23 +4,13 @@
 #include <vector>
 
 #include "config/ConfigError.h"
+#include "text/AsciiCase.h"
 
 namespace casesync::config {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string_view trimTrailing(std::string_view s) {
   while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
@@ -111,8 +101,8 @@ std::string setProfileValue(std::string_view content, std::string_view section, 
   // The key's first line in a section of that name: change the value only.
   bool inSection = false;
   for (const Line& line : lines) {
-    if (line.kind == Line::Kind::Section) inSection = line.section && equalsNoCase(*line.section, section);
-    if (inSection && line.kind == Line::Kind::Key && equalsNoCase(line.key, key))
+    if (line.kind == Line::Kind::Section) inSection = line.section && text::equalsIgnoringAsciiCase(*line.section, section);
+    if (inSection && line.kind == Line::Kind::Key && text::equalsIgnoringAsciiCase(line.key, key))
       return out.replace(line.valueBegin, line.valueEnd - line.valueBegin, value);
   }
 
@@ -124,7 +114,7 @@ std::string setProfileValue(std::string_view content, std::string_view section, 
   for (const Line& line : lines) {
     if (line.kind == Line::Kind::Section) {
       if (anchor) break;
-      if (line.section && equalsNoCase(*line.section, section)) anchor = &line;
+      if (line.section && text::equalsIgnoringAsciiCase(*line.section, section)) anchor = &line;
     } else if (anchor && line.kind == Line::Kind::Key) {
       anchor = &line;
     }

@@ -1,15 +1,12 @@
 #include "config/SettingValues.h"
 
-#include <algorithm>
-
 #include "config/Settings.h"
+#include "text/AsciiCase.h"
 
 namespace casesync::config {
 
 LineKind lineKindOf(std::string_view fileType) {
-  std::string upper(fileType);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+  const std::string upper = text::toUpperAscii(fileType);
   if (upper == setting::LineKindTelephone) return LineKind::Telephone;
   if (upper == setting::LineKindInternet) return LineKind::Internet;
   return LineKind::Other;

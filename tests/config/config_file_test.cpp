@@ -173,13 +173,14 @@ TEST_F(ConfigFileTest, IntegerReadsGiveTheDefaultForAnythingButAWholeNumber) {
       EXPECT_THROW(reading.readNumber(setting::MaxCount), ConfigError) << value;
     }
   }
-  install("[AppServer]\r\nMaxCount=lots\r\n");
+  install("[AppServer]\r\nMaxCount=lots\r\nServerPort=0\r\n");
   try {
     file().open().readNumber(setting::MaxCount);
     FAIL() << "no error";
   } catch (const ConfigError& e) {
     EXPECT_NE(std::string(e.what()).find("MaxCount"), std::string::npos) << e.what();
   }
+  EXPECT_THROW(file().open().readNumber(setting::ServerPort, 1), ConfigError);  // below the minimum
 }
 
 TEST_F(ConfigFileTest, BrokenFilesGiveDefaultsOrAClearError) {

@@ -69,6 +69,10 @@ LocalDateTime addMilliseconds(const LocalDateTime& t, std::int64_t milliseconds)
   return fromParts(dateOf(t) + sys_days::duration{dayShift}, msOfDay);
 }
 
+LocalDateTime addTimeOfDay(const LocalDateTime& date, const LocalDateTime& timeOfDay) {
+  return addMilliseconds(date, millisecondOfDay(timeOfDay));
+}
+
 int daysBetween(const LocalDateTime& from, const LocalDateTime& to) {
   return static_cast<int>((dateOf(to) - dateOf(from)).count());
 }

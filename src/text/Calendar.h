@@ -25,6 +25,11 @@ LocalDateTime fromDateTimeSerial(double serial);
 
 LocalDateTime addMilliseconds(const LocalDateTime& t, std::int64_t milliseconds);
 
+// `date` moved on by the time of day of `timeOfDay` (whose date is ignored):
+// the sum of a parsed date and a parsed time, as the host adds its two
+// serial values to get the time of the last download.
+LocalDateTime addTimeOfDay(const LocalDateTime& date, const LocalDateTime& timeOfDay);
+
 // Whole calendar days from the date of `from` to the date of `to` (times of
 // day are ignored); negative when `to` is earlier.
 int daysBetween(const LocalDateTime& from, const LocalDateTime& to);

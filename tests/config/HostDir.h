@@ -1,41 +1,31 @@
-// A throw-away host program folder for configuration tests: created empty
-// under the system's temporary folder, removed with everything in it.
+// A throw-away host program folder for configuration tests, with helpers to
+// put files into it and read them back byte for byte.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+
+#include "support/TempDir.h"
 
 class HostDir {
  public:
-  HostDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "casesync-host-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~HostDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  HostDir(const HostDir&) = delete;
-  HostDir& operator=(const HostDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return dir_.path(); }
 
   // Writes `bytes` to the relative path, creating folders.
   std::filesystem::path write(const std::filesystem::path& relative, const std::string& bytes) const {
-    const auto full = path_ / relative;
+    const auto full = path() / relative;
     std::filesystem::create_directories(full.parent_path());
     std::ofstream(full, std::ios::binary) << bytes;
     return full;
   }
 
   std::string read(const std::filesystem::path& relative) const {
-    std::ifstream in(path_ / relative, std::ios::binary);
+    std::ifstream in(path() / relative, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
  private:
-  std::filesystem::path path_;
+  casesync::testsupport::TempDir dir_{"host"};
 };

@@ -30,6 +30,7 @@ TEST(Calendar, SerialRoundTripKeepsMillisecondsAndRoundsUpToNextDay) {
 TEST(Calendar, ArithmeticCrossesMonthsLeapDaysAndYears) {
   EXPECT_EQ(addMilliseconds({2024, 2, 28, 23, 59, 59, 500}, 1000), (LocalDateTime{2024, 2, 29, 0, 0, 0, 500}));
   EXPECT_EQ(addMilliseconds({2024, 1, 1, 0, 0, 0, 0}, -1), (LocalDateTime{2023, 12, 31, 23, 59, 59, 999}));
+  EXPECT_EQ(addTimeOfDay({2024, 3, 7, 0, 0, 0, 0}, {1899, 12, 30, 9, 5, 4, 7}), (LocalDateTime{2024, 3, 7, 9, 5, 4, 7}));
   EXPECT_EQ(daysBetween({2024, 2, 27, 23, 0, 0, 0}, {2024, 3, 1, 1, 0, 0, 0}), 3);
   EXPECT_EQ(daysBetween({2024, 3, 1, 0, 0, 0, 0}, {2023, 3, 1, 0, 0, 0, 0}), -366);
   EXPECT_FALSE(isValid({2023, 2, 29, 0, 0, 0, 0}));

@@ -1,7 +1,6 @@
 #include "ConsoleView.h"
 
 #include <cstdio>
-#include <iostream>
 
 namespace casesync::cli {
 
@@ -23,30 +22,30 @@ std::string minutesSeconds(long long seconds) {
 
 }  // namespace
 
-ConsoleView::ConsoleView(BoxAnswerPolicy policy, bool progressOnStderr)
-    : policy_(policy), progressEnabled_(progressOnStderr) {}
+ConsoleView::ConsoleView(std::ostream& log, std::ostream& boxes, BoxAnswerPolicy policy, bool progressLine)
+    : log_(log), err_(boxes), policy_(policy), progressEnabled_(progressLine) {}
 
 MessageAnswer ConsoleView::messageBox(const MessageBoxRequest& request) {
   eraseProgress();
-  std::cout.flush();
-  std::cerr << '[' << request.caption << "] " << withoutCarriageReturns(request.text) << '\n';
+  log_.flush();
+  err_ << '[' << request.caption << "] " << withoutCarriageReturns(request.text) << '\n';
   MessageAnswer answer = request.defaultAnswer;
   if (request.buttons == MessageButtons::YesNo) {
     if (policy_ == BoxAnswerPolicy::Yes) answer = MessageAnswer::Yes;
     if (policy_ == BoxAnswerPolicy::No) answer = MessageAnswer::No;
-    std::cerr << (answer == MessageAnswer::Yes ? "-> yes" : "-> no") << '\n';
+    err_ << (answer == MessageAnswer::Yes ? "-> yes" : "-> no") << '\n';
   } else {
     answer = MessageAnswer::Ok;
   }
-  std::cerr.flush();
+  err_.flush();
   drawProgress(true);
   return answer;
 }
 
 void ConsoleView::appendLog(const std::string& line) {
   eraseProgress();
-  std::cout << line << '\n';
-  std::cout.flush();
+  log_ << line << '\n';
+  log_.flush();
   drawProgress(true);
 }
 
@@ -78,8 +77,8 @@ void ConsoleView::setProgressVisible(bool visible) {
 
 void ConsoleView::eraseProgress() {
   if (!progressDrawn_) return;
-  std::cerr << "\r\033[K";
-  std::cerr.flush();
+  err_ << "\r\033[K";
+  err_.flush();
   progressDrawn_ = false;
 }
 
@@ -102,8 +101,8 @@ void ConsoleView::drawProgress(bool force) {
     line += "  ETA " + minutesSeconds(left);
   }
   if (!countTip_.empty()) line += "  " + countTip_;
-  std::cerr << line;
-  std::cerr.flush();
+  err_ << line;
+  err_.flush();
   progressDrawn_ = true;
 }
 

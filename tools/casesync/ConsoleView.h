@@ -9,7 +9,7 @@
 #pragma once
 
 #include <chrono>
-#include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "transfer/UpDownChildView.h"
@@ -20,7 +20,9 @@ enum class BoxAnswerPolicy { Default, Yes, No };
 
 class ConsoleView final : public UpDownChildView {
  public:
-  ConsoleView(BoxAnswerPolicy policy, bool progressOnStderr);
+  // `log` receives the message log, `boxes` the message boxes and, when
+  // `progressLine` is set (it should be a terminal), the progress line.
+  ConsoleView(std::ostream& log, std::ostream& boxes, BoxAnswerPolicy policy, bool progressLine);
 
   MessageAnswer messageBox(const MessageBoxRequest& request) override;
   void appendLog(const std::string& line) override;
@@ -47,6 +49,8 @@ class ConsoleView final : public UpDownChildView {
   void drawProgress(bool force);
   void eraseProgress();
 
+  std::ostream& log_;
+  std::ostream& err_;
   BoxAnswerPolicy policy_;
   bool progressEnabled_;
   bool progressVisible_ = false;

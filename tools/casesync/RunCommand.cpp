@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <vector>
 
 #include "ConsoleView.h"
+#include "Subcommand.h"
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
 #include "entry/ConfigHostServices.h"
@@ -64,19 +64,19 @@ struct RunOptions {
   bool help = false;
 };
 
-int usage(const std::string& problem) {
-  std::cerr << "casesync run: " << problem << "\n" << "try 'casesync run --help'\n";
+int usage(std::ostream& err, const std::string& problem) {
+  err << "casesync run: " << problem << "\n" << "try 'casesync run --help'\n";
   return kUsageError;
 }
 
 // Returns an empty text when the options are usable, else the problem.
-std::string parseOptions(const std::vector<std::string>& args, RunOptions& options) {
+std::string parseOptions(Arguments args, RunOptions& options) {
   bool answered = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
+    const std::string arg(args[i]);
     const auto value = [&](std::string& out) -> bool {
       if (i + 1 >= args.size()) return false;
-      out = args[++i];
+      out = std::string(args[++i]);
       return true;
     };
     std::string v;
@@ -126,15 +126,15 @@ std::string defaultLocalConnection(const std::filesystem::path& hostDir) {
 
 }  // namespace
 
-int runCommand(const std::vector<std::string>& args) {
+int runRun(Arguments args, std::ostream& out, std::ostream& err) {
   RunOptions options;
-  if (const std::string problem = parseOptions(args, options); !problem.empty()) return usage(problem);
+  if (const std::string problem = parseOptions(args, options); !problem.empty()) return usage(err, problem);
   if (options.help) {
-    std::cout << kRunHelp;
+    out << kRunHelp;
     return 0;
   }
   if (!std::filesystem::is_directory(options.hostDir))
-    return usage("--host-dir '" + options.hostDir.string() + "' is not a folder");
+    return usage(err, "--host-dir '" + options.hostDir.string() + "' is not a folder");
   if (options.local.empty()) options.local = defaultLocalConnection(options.hostDir);
 
   std::unique_ptr<db::Connection> local;
@@ -146,11 +146,11 @@ int runCommand(const std::vector<std::string>& args) {
       shown = db::ConnectionString::parse(options.local).redacted();
     } catch (const std::exception&) {
     }
-    std::cerr << "casesync run: cannot open the local database (" << shown << "): " << e.what() << "\n";
+    err << "casesync run: cannot open the local database (" << shown << "): " << e.what() << "\n";
     return static_cast<int>(RunOutcome::Interrupted);
   }
 
-  ConsoleView view(options.answers, ::isatty(STDERR_FILENO) == 1);
+  ConsoleView view(out, err, options.answers, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1);
   ConfigHostServices host(options.hostDir, ShareData{options.unit, static_cast<std::uint8_t>(options.rights)});
   const text::SystemClock clock;
   const TFormUpDownChild::Context context{*local, view, host, clock, options.hostDir};
@@ -159,14 +159,14 @@ int runCommand(const std::vector<std::string>& args) {
 
   switch (result.outcome) {
     case RunOutcome::ClosedBeforeRun:
-      std::cerr << "casesync run: the window closed before any run\n";
+      err << "casesync run: the window closed before any run\n";
       break;
     case RunOutcome::Interrupted:
-      std::cerr << "casesync run: the run did not complete"
+      err << "casesync run: the run did not complete"
                 << (result.error.empty() ? std::string() : ": " + result.error) << "\n";
       break;
     case RunOutcome::CompletedWithFailures:
-      std::cerr << "casesync run: the run completed; a step reported a failure (see the log)\n";
+      err << "casesync run: the run completed; a step reported a failure (see the log)\n";
       break;
     case RunOutcome::Completed:
       break;

@@ -1,21 +1,13 @@
 #include "db/odbc/Diagnostics.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "db/SqliteErrors.h"
+#include "db/odbc/NoCase.h"
 
 namespace casesync::db::odbc {
 
 namespace {
-
-bool containsNoCase(std::string_view text, std::string_view word) {
-  auto it = std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-  });
-  return it != text.end();
-}
 
 // ODBC 3 drivers say 42S02 for a missing table where SQL Server's own
 // provider says S0002, and the exchange tells a missing table by S0002.

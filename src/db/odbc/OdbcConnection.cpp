@@ -1,7 +1,5 @@
 #include "db/odbc/OdbcConnection.h"
 
-#include <strings.h>
-
 #include <optional>
 #include <string>
 
@@ -11,6 +9,7 @@
 #include "db/odbc/Connect.h"
 #include "db/odbc/Diagnostics.h"
 #include "db/odbc/Handles.h"
+#include "db/odbc/NoCase.h"
 #include "db/odbc/OdbcConnectionString.h"
 #include "db/odbc/OdbcCursor.h"
 #include "db/odbc/Session.h"
@@ -19,12 +18,6 @@ namespace casesync::db {
 
 namespace odbc {
 namespace {
-
-bool containsNoCase(std::string_view text, std::string_view word) {
-  for (std::size_t i = 0; i + word.size() <= text.size(); ++i)
-    if (::strncasecmp(text.data() + i, word.data(), word.size()) == 0) return true;
-  return false;
-}
 
 [[noreturn]] void throwState(const char* state, const std::string& message) {
   throw Error(message, {ErrorRecord{state, message, 0}});
@@ -39,7 +32,7 @@ class OdbcConnection final : public Connection {
   // `dbc` is connected; owned, or borrowed from the host (then `env` is empty).
   OdbcConnection(EnvironmentHandle env, ConnectionHandle dbc, std::optional<TextMode> mode)
       : env_(std::move(env)), dbc_(std::move(dbc)), dbms_(infoText(dbc_.get(), SQL_DBMS_NAME)) {
-    sqlite_ = ::strncasecmp(dbms_.c_str(), "SQLite", 6) == 0;
+    sqlite_ = equalsNoCase(std::string_view(dbms_).substr(0, 6), "SQLite");
     // The SQLite driver takes UTF-8 through the narrow calls; everything else gets UTF-16.
     DiagnosticsPolicy policy = diagnosticsPolicyFor(infoText(dbc_.get(), SQL_DRIVER_NAME) + " " + dbms_);
     session_ = std::make_unique<Session>(mode.value_or(sqlite_ ? TextMode::Utf8 : TextMode::Utf16), policy);

@@ -1,32 +1,44 @@
 #include "db/odbc/OdbcConnectionString.h"
 
-#include <strings.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <vector>
 
 #include "db/ConnectionString.h"
 #include "db/Error.h"
+#include "db/odbc/NoCase.h"
 
 namespace casesync::db::odbc {
 
 namespace {
 
-bool sameNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-bool containsNoCase(std::string_view text, std::string_view word) {
-  for (std::size_t i = 0; i + word.size() <= text.size(); ++i)
-    if (sameNoCase(text.substr(i, word.size()), word)) return true;
-  return false;
-}
-
 std::string trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
   return std::string(s);
+}
+
+std::string braced(std::string_view value) {
+  std::string out = "{";
+  for (char c : value) {
+    out += c;
+    if (c == '}') out += '}';
+  }
+  return out + "}";
+}
+
+// From `open` (a brace or quote) to just past its closing partner; a doubled
+// partner inside is part of the value.
+std::size_t skipEnclosed(std::string_view text, std::size_t open, char close) {
+  for (std::size_t j = open + 1; j < text.size(); ++j) {
+    if (text[j] != close) continue;
+    if (j + 1 < text.size() && text[j + 1] == close) {
+      ++j;
+      continue;
+    }
+    return j + 1;
+  }
+  return text.size();
 }
 
 class OdbcString {
@@ -40,12 +52,8 @@ class OdbcString {
   void addBraced(std::string_view key, std::string_view value) {
     if (!text_.empty()) text_ += ';';
     text_ += key;
-    text_ += "={";
-    for (char c : value) {
-      text_ += c;
-      if (c == '}') text_ += '}';
-    }
-    text_ += '}';
+    text_ += '=';
+    text_ += braced(value);
   }
   const std::string& text() const { return text_; }
 
@@ -59,7 +67,7 @@ bool isSqlServerProvider(std::string_view provider) {
 
 bool isTrusted(const ConnectionString& cs) {
   std::string v = trim(cs.get("Integrated Security"));
-  return sameNoCase(v, "SSPI") || sameNoCase(v, "true") || sameNoCase(v, "yes");
+  return equalsNoCase(v, "SSPI") || equalsNoCase(v, "true") || equalsNoCase(v, "yes");
 }
 
 std::string sqlServerString(const ConnectionString& cs, std::string_view driver) {
@@ -73,7 +81,7 @@ std::string sqlServerString(const ConnectionString& cs, std::string_view driver)
     host = trim(host.substr(0, comma));
   }
   // OLE DB's names for the local default instance mean nothing to a Unix driver.
-  if (host == "." || sameNoCase(host, "(local)")) host = "localhost";
+  if (host == "." || equalsNoCase(host, "(local)")) host = "localhost";
   // FreeTDS wants the port as a keyword of its own; Microsoft's driver reads "host,port".
   const bool freeTds = containsNoCase(driver, "tds");
   if (freeTds || port.empty()) {
@@ -105,16 +113,16 @@ std::string dataSourceString(const ConnectionString& cs) {
   const bool namesSource = cs.has("DSN") || cs.has("Driver");
   OdbcString out;
   for (const auto& [key, value] : cs.entries()) {
-    if (sameNoCase(key, "Provider") || sameNoCase(key, "Persist Security Info")) continue;
+    if (equalsNoCase(key, "Provider") || equalsNoCase(key, "Persist Security Info")) continue;
     std::string_view odbcKey = key;
-    if (sameNoCase(key, "Data Source")) {
+    if (equalsNoCase(key, "Data Source")) {
       if (namesSource) continue;
       odbcKey = "DSN";
-    } else if (sameNoCase(key, "User ID")) {
+    } else if (equalsNoCase(key, "User ID")) {
       odbcKey = "UID";
-    } else if (sameNoCase(key, "Password")) {
+    } else if (equalsNoCase(key, "Password")) {
       odbcKey = "PWD";
-    } else if (sameNoCase(key, "Initial Catalog")) {
+    } else if (equalsNoCase(key, "Initial Catalog")) {
       odbcKey = "DATABASE";
     }
     out.add(odbcKey, value);
@@ -146,13 +154,7 @@ std::string odbcValue(std::string_view value) {
   bool plain = value.find_first_of(";{}") == std::string_view::npos &&
                (value.empty() || (!std::isspace(static_cast<unsigned char>(value.front())) &&
                                   !std::isspace(static_cast<unsigned char>(value.back()))));
-  if (plain) return std::string(value);
-  std::string out = "{";
-  for (char c : value) {
-    out += c;
-    if (c == '}') out += '}';
-  }
-  return out + "}";
+  return plain ? std::string(value) : braced(value);
 }
 
 std::string maskSecrets(std::string_view message) {
@@ -162,7 +164,7 @@ std::string maskSecrets(std::string_view message) {
     std::size_t keyLength = 0;
     for (std::string_view key : {std::string_view("PWD="), std::string_view("Password=")}) {
       bool atWordStart = i == 0 || !std::isalnum(static_cast<unsigned char>(message[i - 1]));
-      if (atWordStart && sameNoCase(message.substr(i, key.size()), key)) keyLength = key.size();
+      if (atWordStart && equalsNoCase(message.substr(i, key.size()), key)) keyLength = key.size();
     }
     if (keyLength == 0) {
       out += message[i++];
@@ -171,32 +173,13 @@ std::string maskSecrets(std::string_view message) {
     out.append(message.substr(i, keyLength));
     out += "***";
     std::size_t j = i + keyLength;
-    if (j < message.size() && message[j] == '{') {
-      // A braced value ends at a single '}'; "}}" is a brace inside it.
-      for (++j; j < message.size(); ++j) {
-        if (message[j] != '}') continue;
-        if (j + 1 < message.size() && message[j + 1] == '}') {
-          ++j;
-          continue;
-        }
-        ++j;
-        break;
-      }
-    } else if (j < message.size() && (message[j] == '"' || message[j] == '\'')) {
-      // OLE DB quotes: the quote doubled inside.
-      const char quote = message[j];
-      for (++j; j < message.size(); ++j) {
-        if (message[j] != quote) continue;
-        if (j + 1 < message.size() && message[j + 1] == quote) {
-          ++j;
-          continue;
-        }
-        ++j;
-        break;
-      }
-    } else {
+    const char first = j < message.size() ? message[j] : ';';
+    if (first == '{')  // ODBC braces
+      j = skipEnclosed(message, j, '}');
+    else if (first == '"' || first == '\'')  // OLE DB quotes
+      j = skipEnclosed(message, j, first);
+    else
       while (j < message.size() && message[j] != ';') ++j;
-    }
     i = j;
   }
   return out;

@@ -1,11 +1,11 @@
 #include "db/odbc/OdbcCursor.h"
 
-#include <strings.h>
-
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
+
+#include "db/odbc/NoCase.h"
 
 namespace casesync::db::odbc {
 
@@ -45,11 +45,8 @@ std::optional<double> parseReal(std::string_view s) {
 
 std::optional<bool> parseBoolean(std::string_view s) {
   s = trimmed(s);
-  auto is = [&](std::string_view word) {
-    return s.size() == word.size() && ::strncasecmp(s.data(), word.data(), s.size()) == 0;
-  };
-  if (is("true")) return true;
-  if (is("false")) return false;
+  if (equalsNoCase(s, "true")) return true;
+  if (equalsNoCase(s, "false")) return false;
   if (auto d = parseReal(s)) return *d != 0;
   return std::nullopt;
 }

@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace casesync::testing {
+namespace casesync::db::testing {
 
 inline std::string sqliteOdbcDriverLibrary() {
   glob_t found{};
@@ -59,4 +59,4 @@ inline std::string sqliteOdbcConnectionString(const std::filesystem::path& file)
   return "Provider=MSDASQL;Driver=SQLite3;Database=" + file.string() + ";StepAPI=1";
 }
 
-}  // namespace casesync::testing
+}  // namespace casesync::db::testing

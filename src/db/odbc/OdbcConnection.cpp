@@ -113,10 +113,10 @@ class OdbcConnection final : public Connection {
       rc = session_->text().execDirect(st, sql);
     }
     session_->check(rc, SQL_HANDLE_STMT, st, "running a statement");
-    std::int64_t total = -1;
-    if (rc == SQL_NO_DATA) return 0;  // a searched UPDATE or DELETE that met no row
     // A batch answers with one result per statement; SQL Server reports an
-    // error in a later statement only when its result is reached.
+    // error in a later statement only when its result is reached. SQL_NO_DATA
+    // from the execution is a first statement that met no row, not the end.
+    std::int64_t total = -1;
     for (;;) {
       SQLSMALLINT columns = 0;
       session_->check(::SQLNumResultCols(st, &columns), SQL_HANDLE_STMT, st, "reading a result");

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ inline std::vector<Backend> backends() {
       {"Sqlite", [](const std::string& file) { return "Provider=SQLite;Data Source=" + file; }},
   };
 }
+
+// Failure messages name the backend instead of dumping the object's bytes.
+inline void PrintTo(const Backend& backend, std::ostream* os) { *os << backend.name; }
 
 inline std::string backendName(const ::testing::TestParamInfo<Backend>& info) { return info.param.name; }
 

@@ -3,14 +3,7 @@
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
 #include "db/SqliteConnection.h"
-
-// The ODBC backend lives in src/db/odbc and declares openOdbcConnection in
-// its own header. Until that folder is part of the tree, ODBC providers are
-// refused with a clear error instead of leaving an unresolved symbol behind.
-#if __has_include("db/odbc/OdbcConnection.h")
 #include "db/odbc/OdbcConnection.h"
-#define CASESYNC_HAVE_ODBC_BACKEND 1
-#endif
 
 namespace casesync::db {
 
@@ -30,13 +23,8 @@ std::unique_ptr<Connection> openConnection(std::string_view connectionString, st
   if (provider == "SQLITE") return openSqlite(parsed.get("Data Source"), timeout);
   // The SQL Server OLE DB providers of every generation, and ODBC data sources.
   if (startsWith(provider, "SQLOLEDB") || startsWith(provider, "MSOLEDBSQL") || startsWith(provider, "SQLNCLI") ||
-      provider == "MSDASQL") {
-#ifdef CASESYNC_HAVE_ODBC_BACKEND
+      provider == "MSDASQL")
     return openOdbcConnection(connectionString, timeout);
-#else
-    refuse("08001", "this build has no ODBC backend for provider '" + parsed.get("Provider") + "'");
-#endif
-  }
   // The string may carry a password: the message names the provider only.
   if (provider.empty()) refuse("08001", "the connection string names no Provider");
   refuse("08001", "unknown database provider '" + parsed.get("Provider") + "'");

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "db/Connection.h"
+#include "db_odbc/sqlite_odbc_driver.h"
 
 namespace casesync::db::testing {
 
@@ -29,6 +30,7 @@ struct Backend {
 inline std::vector<Backend> backends() {
   return {
       {"Sqlite", [](const std::string& file) { return "Provider=SQLite;Data Source=" + file; }},
+      {"SqliteThroughOdbc", [](const std::string& file) { return sqliteOdbcConnectionString(file); }},
   };
 }
 

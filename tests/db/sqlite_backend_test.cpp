@@ -1,5 +1,5 @@
-// What only the direct SQLite backend does: adopting the host's handle,
-// WAL mode, and noticing that its file went away.
+// What only the direct SQLite backend does: adopting the host's handle, WAL
+// mode for a second connection, and noticing that its file went away.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -80,6 +80,27 @@ TEST_P(SqliteBackendTest, DeletedFileIsALostConnection) {
     EXPECT_EQ(e.sqlState(), "08S01") << e.what();
   }
   EXPECT_FALSE(db->isConnected());
+}
+
+// The host's connection and the exchange's own one share the file: one reads
+// through an open cursor while the other writes (WAL mode makes that work).
+TEST_P(SqliteBackendTest, SecondConnectionWritesWhileFirstReads) {
+  auto db = open();
+  db->execute("create table Child(儿童内码 varchar(20) primary key, 备注 varchar(50))");
+  db->execute("insert into Child(儿童内码) values('1'),('2')");
+  auto other = open();
+  auto c = db->query("select 儿童内码 from Child order by 儿童内码");
+  ASSERT_TRUE(c->next());
+  EXPECT_EQ(other->execute("update Child set 备注='seen' where 儿童内码='2'"), 1);
+  EXPECT_EQ(other->execute("insert into Child(儿童内码) values('3')"), 1);
+  ASSERT_TRUE(c->next());
+  EXPECT_EQ(c->text(0), "2");
+  c.reset();
+  auto check = db->query("select count(*) as n from Child where 备注='seen' or 儿童内码='3'");
+  ASSERT_TRUE(check->next());
+  EXPECT_EQ(check->integer(0), 2);
+  // An expression's type comes from its value, as SQL Server declares count(*) an int.
+  EXPECT_EQ(check->columns()[0].type, ColumnType::Integer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Direct, SqliteBackendTest, ::testing::Values(backends().front()), backendName);

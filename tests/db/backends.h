@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "db/Connection.h"
+#include "db_odbc/sqlite_odbc_driver.h"
 
 namespace casesync::db::testing {
 
@@ -28,8 +30,12 @@ struct Backend {
 inline std::vector<Backend> backends() {
   return {
       {"Sqlite", [](const std::string& file) { return "Provider=SQLite;Data Source=" + file; }},
+      {"SqliteThroughOdbc", [](const std::string& file) { return sqliteOdbcConnectionString(file); }},
   };
 }
+
+// Failure messages name the backend instead of dumping the object's bytes.
+inline void PrintTo(const Backend& backend, std::ostream* os) { *os << backend.name; }
 
 inline std::string backendName(const ::testing::TestParamInfo<Backend>& info) { return info.param.name; }
 

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,17 +24,18 @@ namespace casesync::db::testing {
 struct Backend {
   std::string name;  // used in test names: letters and digits only
   std::function<std::string(const std::string& databaseFile)> connectionString;
+  // False where the driver describes every expression column (count(*) …) as
+  // text; SQL Server's drivers and the direct SQLite backend type them.
+  bool typesExpressionColumns = true;
 };
 
 inline std::vector<Backend> backends() {
   return {
       {"Sqlite", [](const std::string& file) { return "Provider=SQLite;Data Source=" + file; }},
-      {"SqliteThroughOdbc", [](const std::string& file) { return sqliteOdbcConnectionString(file); }},
+      // The same file through unixODBC and the SQLite ODBC driver: the ODBC backend's path.
+      {"SqliteOdbc", [](const std::string& file) { return sqliteOdbcConnectionString(file); }, false},
   };
 }
-
-// Failure messages name the backend instead of dumping the object's bytes.
-inline void PrintTo(const Backend& backend, std::ostream* os) { *os << backend.name; }
 
 inline std::string backendName(const ::testing::TestParamInfo<Backend>& info) { return info.param.name; }
 

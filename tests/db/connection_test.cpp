@@ -1,5 +1,6 @@
 // Behaviour of db::Connection that every backend must share: cursors, affected
-// rows, the error list with SQL Server's SQLSTATEs, row editing.
+// rows, the error list with SQL Server's SQLSTATEs, row editing, and a second
+// connection to the same database.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -72,6 +73,9 @@ TEST_P(ConnectionTest, ExpressionColumnsAndEmptyResults) {
   auto count = db_->query("select count(*) as iCount, 'x' as t from Child");
   ASSERT_TRUE(count->next());
   EXPECT_EQ(count->integer("ICOUNT"), 1);
+  if (GetParam().typesExpressionColumns) {
+    EXPECT_EQ(count->columns()[0].type, ColumnType::Integer);
+  }
 
   auto none = db_->query("select 儿童内码 from Child where 儿童内码='none'");
   EXPECT_EQ(none->columnCount(), 1u);
@@ -83,8 +87,7 @@ TEST_P(ConnectionTest, AffectedRows) {
   EXPECT_EQ(db_->execute("insert into Child(儿童内码) values('2'),('3')"), 2);
   EXPECT_EQ(db_->execute("update Child set 备注='x'"), 3);
   EXPECT_EQ(db_->execute("update Child set 备注='y' where 儿童内码='none'"), 0);
-  // DDL touches no row: SQL Server and SQLite say -1, the SQLite ODBC driver 0.
-  EXPECT_LT(db_->execute("create table t2(a int)"), 1);
+  EXPECT_EQ(db_->execute("create table t2(a int)"), -1);
   EXPECT_EQ(db_->execute("delete from Child where 儿童内码 in ('1','2')"), 2);
 }
 
@@ -173,6 +176,23 @@ TEST_P(ConnectionTest, TableColumnsInStoredOrder) {
   } catch (const Error& e) {
     EXPECT_EQ(e.sqlState(), "S0002");
   }
+}
+
+// The host's connection and the exchange's own one share the file: one reads
+// through an open cursor while the other writes.
+TEST_P(ConnectionTest, SecondConnectionWritesWhileFirstReads) {
+  db_->execute("insert into Child(儿童内码) values('1'),('2')");
+  auto other = open();
+  auto c = db_->query("select 儿童内码 from Child order by 儿童内码");
+  ASSERT_TRUE(c->next());
+  EXPECT_EQ(other->execute("update Child set 备注='seen' where 儿童内码='2'"), 1);
+  EXPECT_EQ(other->execute("insert into Child(儿童内码) values('3')"), 1);
+  ASSERT_TRUE(c->next());
+  EXPECT_EQ(c->text(0), "2");
+  c.reset();
+  auto check = db_->query("select count(*) from Child where 备注='seen' or 儿童内码='3'");
+  ASSERT_TRUE(check->next());
+  EXPECT_EQ(check->integer(0), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ConnectionTest, ::testing::ValuesIn(backends()), backendName);

@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QScrollBar>
+#include <QTextCursor>
 
 #include "ui/MessageBoxes.h"
 #include "ui/WindowStyle.h"
@@ -182,9 +184,24 @@ MessageAnswer UpDownChildDialog::messageBox(const MessageBoxRequest& request) {
   return showMessageBox(this, request);
 }
 
-void UpDownChildDialog::appendLog(const std::string& line) { memoMsg_.appendPlainText(QString::fromStdString(line)); }
+void UpDownChildDialog::appendLog(const std::string& line) {
+  // Written block by block: QPlainTextEdit::appendPlainText puts a line into
+  // a document that is still empty instead of after it, so an empty
+  // separator line at the top of the log would vanish.
+  QTextCursor end(memoMsg_.document());
+  end.movePosition(QTextCursor::End);
+  if (logLines_ > 0) end.insertBlock();
+  end.insertText(QString::fromStdString(line));
+  ++logLines_;
+  // The newest line is the one to read, as the log grows during a run.
+  QScrollBar* scroll = memoMsg_.verticalScrollBar();
+  scroll->setValue(scroll->maximum());
+}
 
-void UpDownChildDialog::clearLog() { memoMsg_.clear(); }
+void UpDownChildDialog::clearLog() {
+  memoMsg_.clear();
+  logLines_ = 0;
+}
 
 void UpDownChildDialog::setLabel1(const std::string& caption) { label1_.setText(QString::fromStdString(caption)); }
 

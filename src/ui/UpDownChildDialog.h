@@ -83,6 +83,7 @@ class UpDownChildDialog final : public QDialog, public UpDownChildView {
   QTimer timer1_;
 
   TFormUpDownChild* window_ = nullptr;
+  int logLines_ = 0;
   bool shown_ = false;
   bool runInProgress_ = false;
   bool closePending_ = false;

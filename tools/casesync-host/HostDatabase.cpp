@@ -66,7 +66,7 @@ HostDatabase::HostDatabase(const std::string& connectionString, const std::files
                                         SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)))
     throw std::runtime_error("cannot connect (" + parsed.redacted() + "): " +
                              db::odbc::maskSecrets(firstDiagnostic(SQL_HANDLE_DBC, odbc->dbc.get())));
-  odbc->dbc.markConnected();
+  // Not marked connected: close() disconnects itself, to report how it went.
   odbc_ = std::move(odbc);
 }
 

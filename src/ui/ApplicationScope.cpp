@@ -1,5 +1,6 @@
 #include "ui/ApplicationScope.h"
 
+#include <clocale>
 #include <stdexcept>
 
 #include <QThread>
@@ -9,7 +10,11 @@ namespace casesync::ui {
 ApplicationScope::ApplicationScope() {
   QCoreApplication* existing = QCoreApplication::instance();
   if (!existing) {
+    if (const char* locale = std::setlocale(LC_ALL, nullptr)) hostLocale_ = locale;
     application_ = std::make_unique<QApplication>(argc_, argv_);
+    // Qt switched to the environment's locale; numbers read and written
+    // with the C library must not pick up a decimal comma from it.
+    std::setlocale(LC_NUMERIC, "C");
     return;
   }
   if (!qobject_cast<QApplication*>(existing))
@@ -20,6 +25,10 @@ ApplicationScope::ApplicationScope() {
     throw std::runtime_error("called on a thread other than the host's user-interface thread");
 }
 
-ApplicationScope::~ApplicationScope() = default;
+ApplicationScope::~ApplicationScope() {
+  if (!application_) return;
+  application_.reset();
+  if (!hostLocale_.empty()) std::setlocale(LC_ALL, hostLocale_.c_str());
+}
 
 }  // namespace casesync::ui

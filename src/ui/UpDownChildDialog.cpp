@@ -18,7 +18,7 @@ namespace casesync::ui {
 
 namespace {
 
-const QColor kGaugeBlue(0, 0, 255);
+constexpr QColor kGaugeBlue(0, 0, 255);
 
 void makeButton(QPushButton& button, const char* name, const QRect& geometry) {
   button.setObjectName(QString::fromLatin1(name));

@@ -32,8 +32,17 @@ std::string slurp(const std::filesystem::path& file) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Runs CASESYNC_HOST with `args`, no shell in between.
+// Runs CASESYNC_HOST with `args`, no shell in between. The environment names
+// a locale other than the "C" locale every program starts in, so that a call
+// which leaves the environment's locale behind is caught.
 Finished runHost(const std::vector<std::string>& args, const std::filesystem::path& folder) {
+  std::vector<std::string> environment{"LC_ALL=C.UTF-8"};
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).substr(0, 7) != "LC_ALL=") environment.emplace_back(*e);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
   std::vector<std::string> all{CASESYNC_HOST};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -46,7 +55,7 @@ Finished runHost(const std::vector<std::string>& args, const std::filesystem::pa
   ::posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ::posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+  const int spawned = ::posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
   ::posix_spawn_file_actions_destroy(&files);
   Finished result;
   if (spawned != 0) return result;
@@ -58,17 +67,26 @@ Finished runHost(const std::vector<std::string>& args, const std::filesystem::pa
   return result;
 }
 
+std::size_t occurrences(const std::string& text, const std::string& fragment) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++n;
+  return n;
+}
+
 TEST(CasesyncHost, ShowsTheWindowsUnattendedOnItsOwnConnectionAndUsesItAfterwards) {
   struct Case {
     const char* name;
     std::string show;
     bool odbc;
+    int calls;
     const char* windowShows;
   };
+  // This host has no QApplication: the plug-in makes one for each call and
+  // removes it again, so two calls in a row make two.
   const Case cases[] = {
-      {"transfer window, SQLite handle", "updown", false, "正在连接服务器!"},
-      {"transfer window, ODBC handle", "updown", true, "正在连接服务器!"},
-      {"status window, SQLite handle", "datatran", false, "此版本未提供传输情况列表。"},
+      {"transfer window twice, SQLite handle", "updown", false, 2, "正在连接服务器!"},
+      {"transfer window, ODBC handle", "updown", true, 1, "正在连接服务器!"},
+      {"status window, SQLite handle", "datatran", false, 1, "此版本未提供传输情况列表。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,11 +95,13 @@ TEST(CasesyncHost, ShowsTheWindowsUnattendedOnItsOwnConnectionAndUsesItAfterward
     const std::string connection = c.odbc ? db::testing::sqliteOdbcConnectionString(local)
                                           : "Provider=SQLite;Data Source=local.db";
     const Finished run = runHost({"--host-dir", host.files.dir.path().string(), "--unit", "32010201", "--show", c.show,
-                                  "--local", connection, "--auto"},
+                                  "--local", connection, "--calls", std::to_string(c.calls), "--auto"},
                                  host.files.dir.path());
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find(c.windowShows), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("host connection still usable: Child holds 1 cases"), std::string::npos) << run.out;
+    EXPECT_EQ(occurrences(run.out, c.windowShows), static_cast<std::size_t>(c.calls)) << run.out;
+    EXPECT_EQ(occurrences(run.out, "host connection still usable: Child holds 1 cases"),
+              static_cast<std::size_t>(c.calls))
+        << run.out;
   }
 }
 

@@ -163,6 +163,11 @@ TEST(UpDownChildDialog, RunShowsTheWaitCursorStaysResponsiveAndPutsOffClosingUnt
   t = std::make_unique<DialogUnderTest>(f, [&] {
     const QCursor* cursor = QGuiApplication::overrideCursor();
     if (cursor) cursorDuringRun = cursor->shape();
+    // The upload's counter and gauge as a step drives them, for a person to look at.
+    t->dialog.setCountTip("已上传:4/10");
+    t->dialog.setProgressMax(10);
+    t->dialog.setProgress(4);
+    saveScreenshot(t->dialog, "updown_during_run");
     // The user clicks Close while the run works; the click waits in the
     // queue until the run lets pending messages run.
     QPushButton* close = &t->get<QPushButton>("BitBtnClose");

@@ -5,6 +5,7 @@
 // that the plug-in left it open and usable.
 #include <dlfcn.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -26,7 +27,7 @@ constexpr int kExitHostFailed = 2;   // database, plug-in or connection problem
 constexpr int kExitUsage = 64;
 
 constexpr const char* kHelp = R"(usage: casesync-host --host-dir DIR --unit CODE --show updown|datatran
-                     [--local CONNSTR] [--rights N] [--plugin FILE] [--auto]
+                     [--local CONNSTR] [--rights N] [--plugin FILE] [--calls N] [--auto]
 
 Opens the local database, fills the shared data record, loads the plug-in
 and calls ShowUpDnChild (updown) or ShowDataTran (datatran), which shows its
@@ -40,6 +41,8 @@ window until it is closed. Then runs a query of its own on the connection.
                    are taken from DIR, other providers go through ODBC
   --rights N       user rights byte of the shared record, 0-255 (default 0)
   --plugin FILE    the plug-in (default: libcasesync.so beside this program)
+  --calls N        call the entry point N times in a row, as a host does over
+                   a working day, checking the connection after each (default 1)
   --auto           no person needed: once the window is ready click Connect,
                    print the message log on stdout and close; message boxes
                    are printed on stderr as "[caption] text" and answered
@@ -47,7 +50,8 @@ window until it is closed. Then runs a query of its own on the connection.
 
 Exit status: 0 the window was shown and closed and the connection is still
 usable; 1 the entry point did not return 1; 2 the database or the plug-in
-could not be opened, or the connection was unusable afterwards; 64 usage.
+could not be opened, or the connection was unusable afterwards, or the call
+changed the process locale; 64 usage.
 )";
 
 struct Options {
@@ -56,6 +60,7 @@ struct Options {
   std::string show;
   std::string local;
   int rights = 0;
+  int calls = 1;
   std::filesystem::path plugin;
   bool autopilot = false;
   bool help = false;
@@ -80,7 +85,7 @@ std::string parse(const std::vector<std::string_view>& args, Options& o) {
     } else if (arg == "--auto") {
       o.autopilot = true;
     } else if (arg == "--host-dir" || arg == "--unit" || arg == "--show" || arg == "--local" || arg == "--plugin" ||
-               arg == "--rights") {
+               arg == "--rights" || arg == "--calls") {
       const std::optional<std::string> v = value();
       if (!v || v->empty()) return std::string(arg) + " needs a value";
       if (arg == "--host-dir") o.hostDir = *v;
@@ -88,15 +93,18 @@ std::string parse(const std::vector<std::string_view>& args, Options& o) {
       if (arg == "--show") o.show = *v;
       if (arg == "--local") o.local = *v;
       if (arg == "--plugin") o.plugin = *v;
-      if (arg == "--rights") {
+      if (arg == "--rights" || arg == "--calls") {
+        const int lowest = arg == "--rights" ? 0 : 1, highest = arg == "--rights" ? 255 : 1000;
         std::size_t used = 0;
         int n = -1;
         try {
           n = std::stoi(*v, &used);
         } catch (const std::exception&) {
         }
-        if (used != v->size() || n < 0 || n > 255) return "--rights must be a number from 0 to 255, not '" + *v + "'";
-        o.rights = n;
+        if (used != v->size() || n < lowest || n > highest)
+          return std::string(arg) + " must be a number from " + std::to_string(lowest) + " to " + std::to_string(highest) +
+                 ", not '" + *v + "'";
+        (arg == "--rights" ? o.rights : o.calls) = n;
       }
     } else {
       return "unknown argument '" + std::string(arg) + "'";
@@ -141,16 +149,24 @@ int run(const Options& o) {
 
   if (o.autopilot) casesync::host::armAutopilot(std::cout, std::cerr);
   const CsHostConnection connection = database.connection();
-  // No window of our own: the plug-in's window is a top-level one.
-  const int32_t result = show(&connection, 0);
-  std::cout.flush();
-  if (result != 1) {
-    std::cerr << "casesync-host: " << name << " returned " << result << "\n";
-    return kExitEntryFailed;
+  // The plug-in may bring Qt into this process for the call; the process
+  // must come back as it was, its locale included.
+  const std::string locale = std::setlocale(LC_ALL, nullptr);
+  for (int call = 0; call < o.calls; ++call) {
+    // No window of our own: the plug-in's window is a top-level one.
+    const int32_t result = show(&connection, 0);
+    std::cout.flush();
+    if (result != 1) {
+      std::cerr << "casesync-host: " << name << " returned " << result << "\n";
+      return kExitEntryFailed;
+    }
+    if (const std::string now = std::setlocale(LC_ALL, nullptr); now != locale) {
+      std::cerr << "casesync-host: " << name << " changed the process locale from " << locale << " to " << now << "\n";
+      return kExitHostFailed;
+    }
+    const long long cases = database.countCases();
+    std::cout << "host connection still usable: Child holds " << cases << " cases\n";
   }
-
-  const long long cases = database.countCases();
-  std::cout << "host connection still usable: Child holds " << cases << " cases\n";
   if (const std::string problem = database.close(); !problem.empty()) {
     std::cerr << "casesync-host: the connection did not close cleanly: " << problem << "\n";
     return kExitHostFailed;

@@ -35,6 +35,7 @@ void ModalDriver::tick() {
 
   if (auto* box = qobject_cast<QMessageBox*>(modal)) {
     boxes_.push_back(SeenBox{box->windowTitle().toStdString(), box->text().toStdString(), box->icon()});
+    if (!boxPictures_.empty()) saveScreenshot(*box, boxPictures_ + "_" + std::to_string(boxes_.size()));
     if (QAbstractButton* answer = box->defaultButton() ? box->defaultButton() : box->escapeButton())
       answer->click();
     else

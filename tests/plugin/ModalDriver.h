@@ -41,6 +41,9 @@ class ModalDriver {
   // `windowName`. It may leave the window open (the window may close itself).
   void onWindow(std::string windowName, std::function<void(QDialog&)> action);
 
+  // Saves a picture of each message box as <name>_<n>.png (see saveScreenshot).
+  void saveBoxesAs(std::string name) { boxPictures_ = std::move(name); }
+
   const std::vector<SeenBox>& boxes() const { return boxes_; }
   int windowsDriven() const { return windowsDriven_; }
   bool allActionsRan() const { return pending_.empty(); }
@@ -55,6 +58,7 @@ class ModalDriver {
   QTimer timer_;
   std::deque<Pending> pending_;
   std::vector<SeenBox> boxes_;
+  std::string boxPictures_;
   int windowsDriven_ = 0;
   bool acting_ = false;
   QPointer<QDialog> lastDriven_;

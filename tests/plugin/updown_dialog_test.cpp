@@ -227,6 +227,7 @@ TEST(UpDownChildDialog, FailedPreflightCheckClosesTheWindowAfterItsMessage) {
   fixtures::insertDateFlag(*f.local, {fixtures::serverLevelKey(30), "110", "2024-05-01", "08:00", ""});
   DialogUnderTest t(f);
   ModalDriver driver;
+  driver.saveBoxesAs("updown_check_failed_box");
   // The window closes itself; should it not, the driver closes it and fails.
   driver.onWindow("TFormUpDownChild", [](QDialog&) {});
   t.dialog.showModal();

@@ -1,0 +1,295 @@
+// Direct download benchmark: merges N generated server cases into a unit's
+// local database (half of them already there) and prints cases per second
+// and peak memory, beside the floor — the same statements, replayed bare on
+// a copy of the same databases with none of the step's own work around them.
+//
+//   bench_download [N ...]        (default: 10000 100000)
+//
+// Each phase runs in a child process of its own, so each peak-memory figure
+// belongs to that phase alone. Files go to a scratch folder below the current
+// one, removed at the end.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "db/Connection.h"
+#include "db/RowEditor.h"
+#include "download/DirectDownload.h"
+#include "fixtures/CaseGenerator.h"
+#include "fixtures/Schema.h"
+#include "support/ForwardingConnection.h"
+#include "text/SystemClock.h"
+#include "transfer/UpDownChild.h"
+
+namespace fs = std::filesystem;
+using namespace casesync;
+
+namespace {
+
+constexpr const char* kUnit = "32010201";
+
+long peakKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+std::unique_ptr<db::Connection> openDb(const fs::path& file) {
+  return db::openConnection("Provider=SQLite;Data Source=" + file.string());
+}
+
+// The screen does nothing: the benchmark measures the step, not a display.
+class QuietView : public UpDownChildView {
+ public:
+  MessageAnswer messageBox(const MessageBoxRequest& r) override {
+    std::fprintf(stderr, "[%s] %s\n", r.caption.c_str(), r.text.c_str());
+    return r.defaultAnswer;
+  }
+  void appendLog(const std::string&) override {}
+  void clearLog() override {}
+  void setLabel1(const std::string&) override {}
+  void setLabel1Visible(bool) override {}
+  void setLabel1Colour(LabelColour) override {}
+  void setCountTip(const std::string&) override {}
+  void setProgressMax(int) override {}
+  void setProgress(int) override {}
+  void setProgressVisible(bool) override {}
+  void setConnectEnabled(bool) override {}
+  void setConnectVisible(bool) override {}
+  void setCursor(CursorShape) override {}
+  void setTimerEnabled(bool) override {}
+  void processMessages() override {}
+  void closeWindow() override {}
+};
+
+class UnitHost : public HostServices {
+ public:
+  UnitHost() { share_.unitCode = kUnit; }
+  void GetSvrParam(db::ConfiguredConnection&, std::string_view) override {}
+  const ShareData& GetShareData() const override { return share_; }
+  text::LocalDateTime FormatStrToDate(std::string_view) const override { return {}; }
+  text::LocalDateTime FormatStrToTime(std::string_view) const override { return {}; }
+
+ private:
+  ShareData share_;
+};
+
+// Writes every statement that passes, with its parameters, to a file as it
+// goes, so the floor can replay exactly what the step sent.
+class StatementTap : public testsupport::ForwardingConnection {
+ public:
+  StatementTap(std::unique_ptr<db::Connection> inner, std::ofstream& out, char side)
+      : ForwardingConnection(std::move(inner)), out_(out), side_(side) {}
+  std::int64_t execute(std::string_view sql) override {
+    write('E', sql, {});
+    return ForwardingConnection::execute(sql);
+  }
+  std::int64_t execute(std::string_view sql, const std::vector<db::Value>& params) override {
+    write('P', sql, params);
+    return ForwardingConnection::execute(sql, params);
+  }
+  std::unique_ptr<db::Cursor> query(std::string_view sql) override {
+    write('Q', sql, {});
+    return ForwardingConnection::query(sql);
+  }
+
+ private:
+  void text(std::string_view s) {
+    const auto n = static_cast<std::uint32_t>(s.size());
+    out_.write(reinterpret_cast<const char*>(&n), sizeof n);
+    out_.write(s.data(), s.size());
+  }
+  void write(char kind, std::string_view sql, const std::vector<db::Value>& params) {
+    out_.put(side_);
+    out_.put(kind);
+    text(sql);
+    text(std::to_string(params.size()));
+    for (const auto& v : params) {
+      out_.put(v.isNull() ? 'n' : v.isText() ? 't' : v.isInteger() ? 'i' : v.isReal() ? 'r' : 'b');
+      text(v.toText());
+    }
+  }
+  std::ofstream& out_;
+  char side_;
+};
+
+// One download by the real step; `tap` (when open) receives every statement.
+void runDownload(const fs::path& dir, const fs::path& localFile, std::ofstream* tap) {
+  std::unique_ptr<db::Connection> local = openDb(localFile);
+  std::unique_ptr<db::Connection> server = openDb(dir / "server.db");
+  if (tap) {
+    local = std::make_unique<StatementTap>(std::move(local), *tap, 'L');
+    server = std::make_unique<StatementTap>(std::move(server), *tap, 'S');
+  }
+  QuietView view;
+  UnitHost host;
+  text::SystemClock clock;
+  TFormUpDownChild form({*local, view, host, clock, dir});
+  form.KVServer().adopt(std::move(server));
+  form.PaddedUnitCode = "3201020100";
+  form.UnitCodePattern = std::string(kUnit) + "%";
+  form.LongUnitCode = true;
+  form.UploadAllowed = true;
+  form.LastDownTime = text::LocalDateTime{2000, 1, 1, 0, 0, 0, 0};
+  DirectDownload(form).BitBtnDownLoadClick();
+  if (!form.UploadAllowed) std::fprintf(stderr, "download reported a failure\n");
+}
+
+// The floor: the recorded statements, bare, in order; every row of every
+// query read in full, as the step reads them.
+void replay(const fs::path& dir, const fs::path& localFile, const fs::path& statements) {
+  auto local = openDb(localFile);
+  auto server = openDb(dir / "server.db");
+  std::ifstream in(statements, std::ios::binary);
+  auto text = [&in] {
+    std::uint32_t n = 0;
+    in.read(reinterpret_cast<char*>(&n), sizeof n);
+    std::string s(n, '\0');
+    in.read(s.data(), n);
+    return s;
+  };
+  std::vector<db::Value> params;
+  for (int side; (side = in.get()) != EOF;) {
+    const char kind = static_cast<char>(in.get());
+    const std::string sql = text();
+    const std::size_t count = std::stoul(text());
+    params.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+      const char type = static_cast<char>(in.get());
+      const std::string v = text();
+      switch (type) {
+        case 'n': params.emplace_back(); break;
+        case 'i': params.emplace_back(static_cast<std::int64_t>(std::stoll(v))); break;
+        case 'r': params.emplace_back(std::stod(v)); break;
+        case 'b': params.emplace_back(v == "1"); break;
+        default: params.emplace_back(v);
+      }
+    }
+    db::Connection& c = side == 'L' ? *local : *server;
+    try {
+      if (kind == 'Q') {
+        auto rows = c.query(sql);
+        while (rows->next())
+          for (std::size_t i = 0; i < rows->columnCount(); ++i) (void)rows->text(i);
+      } else if (kind == 'P') {
+        c.execute(sql, params);
+      } else {
+        c.execute(sql);
+      }
+    } catch (const db::Error&) {
+      // the step tolerates some failures too; the floor goes on the same way
+    }
+  }
+}
+
+void generate(const fs::path& dir, std::size_t n) {
+  auto server = openDb(dir / "server.db");
+  auto local = openDb(dir / "local.db");
+  fixtures::createServerSchema(*server);
+  fixtures::createLocalSchema(*local);
+  db::insertRow(*local, "Rqbz", std::vector<std::string>{"日期标志", "发生日期", "发生时间", "最新下载"},
+                std::vector<db::Value>{"ChildDown", "2000-01-01", "00:00:00.000", "0"});
+  fixtures::CaseGeneratorOptions options;
+  options.unitCode = kUnit;
+  fixtures::CaseGenerator gen(options);
+  server->execute("BEGIN");
+  local->execute("BEGIN");
+  for (std::size_t i = 0; i < n; ++i) {
+    auto c = gen.next();
+    c["上传时间"] = "2024-05-01 08:00:00.000";  // every case changed since the last download
+    db::insertRow(*server, "Child", c.child);
+    for (const auto& jj : c.childJJ) db::insertRow(*server, "child_jj", jj);
+    if (i % 2 == 0) {  // the unit already has every other case, in an older state
+      c["儿童姓名"] = "旧" + c.text("儿童姓名");
+      db::insertRow(*local, "Child", c.child);
+    }
+  }
+  server->execute("COMMIT");
+  local->execute("COMMIT");
+}
+
+std::int64_t merged(const fs::path& localFile) {
+  auto local = openDb(localFile);
+  auto rows = local->query("select count(*) from ChildDownLog");
+  return rows->next() ? rows->integer(std::size_t{0}) : 0;
+}
+
+// Runs `phase` in a child process and waits for it.
+void inChild(const std::function<void()>& phase) {
+  std::fflush(stdout);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    try {
+      phase();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "bench_download: %s\n", e.what());
+      std::_Exit(1);
+    }
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::exit(1);
+}
+
+double seconds(const std::function<void()>& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::size_t> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::stoul(argv[i]));
+  if (sizes.empty()) sizes = {10000, 100000};
+
+  const fs::path root = fs::absolute("bench-download-" + std::to_string(::getpid()));
+  std::printf("%9s %9s %11s %10s | %9s %11s %10s | %8s\n", "cases", "step s", "cases/s", "peak MiB", "floor s",
+              "cases/s", "peak MiB", "overhead");
+  for (std::size_t n : sizes) {
+    const fs::path dir = root / std::to_string(n);
+    fs::create_directories(dir);
+    inChild([&] { generate(dir, n); });
+    fs::copy_file(dir / "local.db", dir / "local-tap.db");
+    fs::copy_file(dir / "local.db", dir / "local-floor.db");
+
+    // The step, timed; then once more with the tap, to record what it sent; then the floor.
+    fs::path resultFile = dir / "result.txt";
+    inChild([&] {
+      const double s = seconds([&] { runDownload(dir, dir / "local.db", nullptr); });
+      std::ofstream(resultFile) << s << " " << merged(dir / "local.db") << " " << peakKiB();
+    });
+    inChild([&] {
+      std::ofstream tap(dir / "statements.bin", std::ios::binary);
+      runDownload(dir, dir / "local-tap.db", &tap);
+    });
+    fs::path floorFile = dir / "floor.txt";
+    inChild([&] {
+      const double s = seconds([&] { replay(dir, dir / "local-floor.db", dir / "statements.bin"); });
+      std::ofstream(floorFile) << s << " " << peakKiB();
+    });
+
+    double stepS = 0, floorS = 0;
+    long cases = 0, stepPeak = 0, floorPeak = 0;
+    std::ifstream(resultFile) >> stepS >> cases >> stepPeak;
+    std::ifstream(floorFile) >> floorS >> floorPeak;
+    std::printf("%9ld %9.2f %11.0f %10.1f | %9.2f %11.0f %10.1f | %7.1f%%\n", cases, stepS, cases / stepS,
+                stepPeak / 1024.0, floorS, cases / floorS, floorPeak / 1024.0, 100.0 * (stepS - floorS) / stepS);
+    fs::remove_all(dir);
+  }
+  fs::remove_all(root);
+  return 0;
+}

@@ -161,12 +161,14 @@ TEST_F(DirectDownloadMerge, EveryKindOfCaseEndsAsTheServerHasIt) {
   auto& form = h.form();
   EXPECT_TRUE(form.UploadAllowed);
   EXPECT_EQ(form.LastDownTime, form.ServerTime);
+  // The query is counted on the server (the gauge needs the number first), then opened, both as sent.
+  const std::string query =
+      "Select  * from Child with(index(ix_NowPos)) where  (现位置='3201020100') and "
+      "(上传时间>'2024-03-05 14:07:09.250')  and 儿童内码>'' union Select  * from Child "
+      "with(index(ix_OriginPos)) where   (原位置='3201020100') and (上传时间>'2024-03-05 14:07:09.250')  "
+      "and 儿童内码>''";
   EXPECT_EQ(h.serverRecord().matching("Select  * from Child"),
-            std::vector<std::string>{
-                "Select  * from Child with(index(ix_NowPos)) where  (现位置='3201020100') and "
-                "(上传时间>'2024-03-05 14:07:09.250')  and 儿童内码>'' union Select  * from Child "
-                "with(index(ix_OriginPos)) where   (原位置='3201020100') and (上传时间>'2024-03-05 14:07:09.250')  "
-                "and 儿童内码>''"});
+            (std::vector<std::string>{"select count(*) from (" + query + ") q", query}));
 
   // Each downloaded case equals the server's copy, but for the two columns the merge decides itself.
   const std::vector<const fixtures::GeneratedCase*> downloaded = {&fresh, &inStep, &changed, &moved, &quoted};

@@ -5,9 +5,17 @@
 //
 //   bench_download [N ...]        (default: 10000 100000)
 //
+// The floor replays, through the SQLite C API, the very statements the step
+// sent (already rewritten into SQLite's dialect), so the difference is our own
+// work per case: reading rows, building statements, the dialect rewrite,
+// logging. Both run with WAL and synchronous=NORMAL: with FULL every
+// autocommit waits for a disk sync, which buries both figures under the
+// disk's latency and says nothing about the code.
+//
 // Each phase runs in a child process of its own, so each peak-memory figure
 // belongs to that phase alone. Files go to a scratch folder below the current
 // one, removed at the end.
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +30,7 @@
 
 #include "db/Connection.h"
 #include "db/RowEditor.h"
+#include "db/TsqlDialect.h"
 #include "download/DirectDownload.h"
 #include "fixtures/CaseGenerator.h"
 #include "fixtures/Schema.h"
@@ -44,8 +53,12 @@ long peakKiB() {
   return -1;
 }
 
+constexpr const char* kSyncPragma = "PRAGMA synchronous=NORMAL";
+
 std::unique_ptr<db::Connection> openDb(const fs::path& file) {
-  return db::openConnection("Provider=SQLite;Data Source=" + file.string());
+  auto c = db::openConnection("Provider=SQLite;Data Source=" + file.string());
+  c->execute(kSyncPragma);
+  return c;
 }
 
 // The screen does nothing: the benchmark measures the step, not a display.
@@ -91,7 +104,7 @@ class StatementTap : public testsupport::ForwardingConnection {
   StatementTap(std::unique_ptr<db::Connection> inner, std::ofstream& out, char side)
       : ForwardingConnection(std::move(inner)), out_(out), side_(side) {}
   std::int64_t execute(std::string_view sql) override {
-    write('E', sql, {});
+    write('E', db::rewriteTsqlForSqlite(sql), {});
     return ForwardingConnection::execute(sql);
   }
   std::int64_t execute(std::string_view sql, const std::vector<db::Value>& params) override {
@@ -99,7 +112,7 @@ class StatementTap : public testsupport::ForwardingConnection {
     return ForwardingConnection::execute(sql, params);
   }
   std::unique_ptr<db::Cursor> query(std::string_view sql) override {
-    write('Q', sql, {});
+    write('Q', db::rewriteTsqlForSqlite(sql), {});
     return ForwardingConnection::query(sql);
   }
 
@@ -145,11 +158,24 @@ void runDownload(const fs::path& dir, const fs::path& localFile, std::ofstream* 
   if (!form.UploadAllowed) std::fprintf(stderr, "download reported a failure\n");
 }
 
-// The floor: the recorded statements, bare, in order; every row of every
-// query read in full, as the step reads them.
+struct RawDb {
+  sqlite3* db = nullptr;
+  explicit RawDb(const fs::path& file) {
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+      throw std::runtime_error("cannot open " + file.string());
+    sqlite3_busy_timeout(db, 15000);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, kSyncPragma, nullptr, nullptr, nullptr);
+  }
+  ~RawDb() { sqlite3_close_v2(db); }
+  RawDb(const RawDb&) = delete;
+  RawDb& operator=(const RawDb&) = delete;
+};
+
+// The floor: the recorded statements, bare, in order; every column of every
+// row read as text, the least a client must do.
 void replay(const fs::path& dir, const fs::path& localFile, const fs::path& statements) {
-  auto local = openDb(localFile);
-  auto server = openDb(dir / "server.db");
+  RawDb local(localFile), server(dir / "server.db");
   std::ifstream in(statements, std::ios::binary);
   auto text = [&in] {
     std::uint32_t n = 0;
@@ -158,38 +184,37 @@ void replay(const fs::path& dir, const fs::path& localFile, const fs::path& stat
     in.read(s.data(), n);
     return s;
   };
-  std::vector<db::Value> params;
+  std::size_t failures = 0;
   for (int side; (side = in.get()) != EOF;) {
-    const char kind = static_cast<char>(in.get());
+    in.get();  // the kind does not matter to SQLite
     const std::string sql = text();
     const std::size_t count = std::stoul(text());
-    params.clear();
+    std::vector<std::pair<char, std::string>> params;
     for (std::size_t i = 0; i < count; ++i) {
       const char type = static_cast<char>(in.get());
-      const std::string v = text();
-      switch (type) {
-        case 'n': params.emplace_back(); break;
-        case 'i': params.emplace_back(static_cast<std::int64_t>(std::stoll(v))); break;
-        case 'r': params.emplace_back(std::stod(v)); break;
-        case 'b': params.emplace_back(v == "1"); break;
-        default: params.emplace_back(v);
-      }
+      params.emplace_back(type, text());
     }
-    db::Connection& c = side == 'L' ? *local : *server;
-    try {
-      if (kind == 'Q') {
-        auto rows = c.query(sql);
-        while (rows->next())
-          for (std::size_t i = 0; i < rows->columnCount(); ++i) (void)rows->text(i);
-      } else if (kind == 'P') {
-        c.execute(sql, params);
-      } else {
-        c.execute(sql);
-      }
-    } catch (const db::Error&) {
-      // the step tolerates some failures too; the floor goes on the same way
+    sqlite3* db = side == 'L' ? local.db : server.db;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+      ++failures;
+      continue;
     }
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      const int at = static_cast<int>(i + 1);
+      const auto& [type, v] = params[i];
+      if (type == 'n') sqlite3_bind_null(stmt, at);
+      else if (type == 'i' || type == 'b') sqlite3_bind_int64(stmt, at, std::stoll(v));
+      else if (type == 'r') sqlite3_bind_double(stmt, at, std::stod(v));
+      else sqlite3_bind_text(stmt, at, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) (void)sqlite3_column_text(stmt, c);
+    if (rc != SQLITE_DONE) ++failures;
+    sqlite3_finalize(stmt);
   }
+  if (failures) std::fprintf(stderr, "replay: %zu statements failed\n", failures);
 }
 
 void generate(const fs::path& dir, std::size_t n) {

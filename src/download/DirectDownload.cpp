@@ -26,7 +26,8 @@ using localdb::SqlLiteralBody;
 // the step ends, whichever way it ends.
 class StepLog {
  public:
-  explicit StepLog(TFormUpDownChild& form) : form_(form) {}
+  // A line or two per case: the list goes to disk as it grows, not to memory.
+  explicit StepLog(TFormUpDownChild& form) : form_(form) { list_.spoolTo(); }
   ~StepLog() {
     try {
       list_.save();

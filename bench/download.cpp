@@ -31,6 +31,7 @@
 #include "db/Connection.h"
 #include "db/RowEditor.h"
 #include "db/TsqlDialect.h"
+#include "download/FixedHost.h"
 #include "download/DirectDownload.h"
 #include "fixtures/CaseGenerator.h"
 #include "fixtures/Schema.h"
@@ -85,18 +86,6 @@ class QuietView : public UpDownChildView {
   void closeWindow() override {}
 };
 
-class UnitHost : public HostServices {
- public:
-  UnitHost() { share_.unitCode = kUnit; }
-  void GetSvrParam(db::ConfiguredConnection&, std::string_view) override {}
-  const ShareData& GetShareData() const override { return share_; }
-  text::LocalDateTime FormatStrToDate(std::string_view) const override { return {}; }
-  text::LocalDateTime FormatStrToTime(std::string_view) const override { return {}; }
-
- private:
-  ShareData share_;
-};
-
 // Writes every statement that passes, with its parameters, to a file as it
 // goes, so the floor can replay exactly what the step sent.
 class StatementTap : public testsupport::ForwardingConnection {
@@ -145,7 +134,7 @@ void runDownload(const fs::path& dir, const fs::path& localFile, std::ofstream* 
     server = std::make_unique<StatementTap>(std::move(server), *tap, 'S');
   }
   QuietView view;
-  UnitHost host;
+  downloadtest::FixedHost host(kUnit);
   text::SystemClock clock;
   TFormUpDownChild form({*local, view, host, clock, dir});
   form.KVServer().adopt(std::move(server));

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "db/Connection.h"
-#include "entry/HostServices.h"
+#include "FixedHost.h"
 #include "fixtures/CaseGenerator.h"
 #include "support/FaultyConnection.h"
 #include "support/RecordingConnection.h"
@@ -21,18 +21,6 @@
 #include "transfer/UpDownChild.h"
 
 namespace casesync::downloadtest {
-
-class FixedHost : public HostServices {
- public:
-  explicit FixedHost(std::string unitCode) { share_.unitCode = std::move(unitCode); }
-  void GetSvrParam(db::ConfiguredConnection&, std::string_view) override {}
-  const ShareData& GetShareData() const override { return share_; }
-  text::LocalDateTime FormatStrToDate(std::string_view) const override { return {}; }
-  text::LocalDateTime FormatStrToTime(std::string_view) const override { return {}; }
-
- private:
-  ShareData share_;
-};
 
 using Row = std::map<std::string, std::string>;
 

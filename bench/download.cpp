@@ -8,14 +8,16 @@
 // The floor replays, through the SQLite C API, the very statements the step
 // sent (already rewritten into SQLite's dialect), so the difference is our own
 // work per case: reading rows, building statements, the dialect rewrite,
-// logging. Both run with WAL and synchronous=NORMAL: with FULL every
-// autocommit waits for a disk sync, which buries both figures under the
-// disk's latency and says nothing about the code.
+// logging; "us/case" is that difference in processor time per case, the
+// figure the wall clock blurs on a shared machine. Both run with WAL and
+// synchronous=NORMAL: with FULL every autocommit waits for a disk sync, which
+// buries both figures under the disk's latency and says nothing about the code.
 //
 // Each phase runs in a child process of its own, so each peak-memory figure
 // belongs to that phase alone. Files go to a scratch folder below the current
 // one, removed at the end.
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +57,14 @@ long peakKiB() {
 }
 
 constexpr const char* kSyncPragma = "PRAGMA synchronous=NORMAL";
+
+// Processor time of this process so far (user and system): steadier than the
+// wall clock on a machine shared with other work, and blind to disk waits.
+double cpuSeconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 std::unique_ptr<db::Connection> openDb(const fs::path& file) {
   auto c = db::openConnection("Provider=SQLite;Data Source=" + file.string());
@@ -271,8 +281,8 @@ int main(int argc, char** argv) {
   if (sizes.empty()) sizes = {10000, 100000};
 
   const fs::path root = fs::absolute("bench-download-" + std::to_string(::getpid()));
-  std::printf("%9s %9s %11s %10s | %9s %11s %10s | %8s\n", "cases", "step s", "cases/s", "peak MiB", "floor s",
-              "cases/s", "peak MiB", "overhead");
+  std::printf("%9s %8s %7s %9s %9s | %8s %7s %9s %9s | %8s\n", "cases", "step s", "cpu s", "cases/s", "peak MiB",
+              "floor s", "cpu s", "cases/s", "peak MiB", "us/case");
   for (std::size_t n : sizes) {
     const fs::path dir = root / std::to_string(n);
     fs::create_directories(dir);
@@ -283,8 +293,10 @@ int main(int argc, char** argv) {
     // The step, timed; then once more with the tap, to record what it sent; then the floor.
     fs::path resultFile = dir / "result.txt";
     inChild([&] {
+      const double cpu0 = cpuSeconds();
       const double s = seconds([&] { runDownload(dir, dir / "local.db", nullptr); });
-      std::ofstream(resultFile) << s << " " << merged(dir / "local.db") << " " << peakKiB();
+      const double cpu = cpuSeconds() - cpu0;
+      std::ofstream(resultFile) << s << " " << cpu << " " << merged(dir / "local.db") << " " << peakKiB();
     });
     inChild([&] {
       std::ofstream tap(dir / "statements.bin", std::ios::binary);
@@ -292,16 +304,19 @@ int main(int argc, char** argv) {
     });
     fs::path floorFile = dir / "floor.txt";
     inChild([&] {
+      const double cpu0 = cpuSeconds();
       const double s = seconds([&] { replay(dir, dir / "local-floor.db", dir / "statements.bin"); });
-      std::ofstream(floorFile) << s << " " << peakKiB();
+      const double cpu = cpuSeconds() - cpu0;
+      std::ofstream(floorFile) << s << " " << cpu << " " << peakKiB();
     });
 
-    double stepS = 0, floorS = 0;
+    double stepS = 0, stepCpu = 0, floorS = 0, floorCpu = 0;
     long cases = 0, stepPeak = 0, floorPeak = 0;
-    std::ifstream(resultFile) >> stepS >> cases >> stepPeak;
-    std::ifstream(floorFile) >> floorS >> floorPeak;
-    std::printf("%9ld %9.2f %11.0f %10.1f | %9.2f %11.0f %10.1f | %7.1f%%\n", cases, stepS, cases / stepS,
-                stepPeak / 1024.0, floorS, cases / floorS, floorPeak / 1024.0, 100.0 * (stepS - floorS) / stepS);
+    std::ifstream(resultFile) >> stepS >> stepCpu >> cases >> stepPeak;
+    std::ifstream(floorFile) >> floorS >> floorCpu >> floorPeak;
+    std::printf("%9ld %8.2f %7.2f %9.0f %9.1f | %8.2f %7.2f %9.0f %9.1f | %8.1f\n", cases, stepS, stepCpu,
+                cases / stepS, stepPeak / 1024.0, floorS, floorCpu, cases / floorS, floorPeak / 1024.0,
+                (stepCpu - floorCpu) / static_cast<double>(cases) * 1e6);
     fs::remove_all(dir);
   }
   fs::remove_all(root);

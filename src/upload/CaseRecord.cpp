@@ -5,28 +5,35 @@
 #include <array>
 #include <cstdlib>
 
+#include "localdb/Tables.h"
+
 namespace casesync {
 
 namespace {
+
+namespace child = localdb::child;
 
 // The vaccination set that a restricted case may change on the server. The
 // registering doctor appears under both of its names: the upload has always
 // named it 登记医师 while the case table of most hosts (and the elsewhere
 // merge) calls it 登记医生; whichever the host's table has takes part.
 constexpr std::array<std::string_view, 21> kRestrictedColumns = {
-    "接种疫苗", "接种时间1", "接种时间2", "登记时间1", "登记时间2", "疫苗接种地点1", "疫苗接种地点2",
-    "疫苗接种地点3", "疫苗接种地点4", "接种标记", "上传时间", "异地接种", "上传标志", "疫苗批号",
-    "免费疫苗", "接种医师", "接种位置", "登记医师", "登记医生", "接种时间", "生产企业"};
+    child::Vaccinations,      child::VaccinationTime1,  child::VaccinationTime2,  child::RegistrationTime1,
+    child::RegistrationTime2, child::VaccinationPlace1, child::VaccinationPlace2, child::VaccinationPlace3,
+    child::VaccinationPlace4, child::VaccinationMark,   child::UploadTime,        child::VaccinatedElsewhere,
+    child::UploadFlag,        child::VaccineBatch,      child::FreeVaccines,      child::VaccinatingDoctor,
+    child::VaccinationSite,   "登记医师",               child::RegisteringDoctor, child::VaccinationTime,
+    child::Manufacturer};
 
 bool sameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 UploadColumnRole roleOf(std::string_view name) {
-  if (sameName(name, "上传时间")) return UploadColumnRole::UploadTime;
-  if (sameName(name, "选择")) return UploadColumnRole::Selection;
-  if (sameName(name, "全程服务内容")) return UploadColumnRole::ServedBy;
-  if (sameName(name, "数据状态")) return UploadColumnRole::Status;
+  if (sameName(name, child::UploadTime)) return UploadColumnRole::UploadTime;
+  if (sameName(name, child::Selected)) return UploadColumnRole::Selection;
+  if (sameName(name, child::ServiceUnit)) return UploadColumnRole::ServedBy;
+  if (sameName(name, child::DataStatus)) return UploadColumnRole::Status;
   return UploadColumnRole::Plain;
 }
 
@@ -60,16 +67,16 @@ CaseLayout::CaseLayout(const std::vector<db::ColumnInfo>& columns) {
     roles_.push_back(roleOf(c.name));
     restricted_.push_back(isRestricted(c.name));
   }
-  id = require("儿童内码");
-  status = require("数据状态");
-  flag = require("上传标志");
-  elsewhere = require("异地接种");
-  cardKind = require("免疫卡属性");
-  area = require("儿童区域划分");
-  code = require("儿童编码");
-  childName = require("儿童姓名");
-  birth = require("出生日期");
-  selection = find("选择");
+  id = require(child::Id);
+  status = require(child::DataStatus);
+  flag = require(child::UploadFlag);
+  elsewhere = require(child::VaccinatedElsewhere);
+  cardKind = require(child::CardAttribute);
+  area = require(child::AreaClass);
+  code = require(child::Code);
+  childName = require(child::Name);
+  birth = require(child::BirthDate);
+  selection = find(child::Selected);
 }
 
 int CaseLayout::find(std::string_view name) const {

@@ -1,5 +1,6 @@
 #include "upload/DirectUpload.h"
 
+#include "localdb/StatusCodes.h"
 #include "text/DateTimeText.h"
 #include "transfer/UpDownChild.h"
 #include "upload/ChildJJForwarder.h"
@@ -15,10 +16,8 @@ namespace casesync {
 
 namespace {
 
-// A batch size that is not a positive number (a mistyped MaxCount) would
-// select nothing, and the empty batch would then close the upload as if every
-// case had been sent; the default size keeps the upload working instead.
-constexpr int kDefaultBatchSize = 1000;
+// 免疫卡属性 of a card issued elsewhere: such a case is merged before its first upload.
+constexpr std::string_view kElsewhereCardKind = "I";
 
 // One upload from the count to its ending: the objects it uses and the
 // counters its steps share.
@@ -32,7 +31,7 @@ class UploadPass {
         errorLog_(window.hostDir()),
         books_(window, log, errorLog_, stamp_),
         statements_(stamp_, window.PaddedUnitCode),
-        pending_(window.local(), window.MaxCount > 0 ? window.MaxCount : kDefaultBatchSize),
+        pending_(window.local(), window.MaxCount),
         merge_(window.local(), window.KVServer()),
         forwarder_(window.local(), window.KVServer(), log) {}
 
@@ -130,8 +129,9 @@ bool UploadPass::sendBatches() {
 bool UploadPass::sendCase(const CaseLayout& layout, CaseRecord& record) {
   view_.processMessages();
 
-  const bool elsewhere = trimmedRight(record[layout.elsewhere]) == "1";
-  if (elsewhere && trimmedRight(record[layout.flag]) == "0" && trimmedRight(record[layout.cardKind]) == "I") {
+  const bool elsewhere = trimmedRight(record[layout.elsewhere]) == localdb::ElsewhereSet;
+  if (elsewhere && trimmedRight(record[layout.flag]) == localdb::uploadflag::NotMarked &&
+      trimmedRight(record[layout.cardKind]) == kElsewhereCardKind) {
     // A failed merge ends the upload: sending the unmerged record would
     // overwrite the server's details of this child.
     try {
@@ -147,7 +147,7 @@ bool UploadPass::sendCase(const CaseLayout& layout, CaseRecord& record) {
   if (written && !completeCase(layout, record, complete)) return false;
   // A deletion that did not reach the server keeps its flag "1", so the final
   // bookkeeping leaves it pending instead of retiring it with "9".
-  if (!complete && trimmedRight(record[layout.status]) == "D") unsentDeletions_.push_back(record[layout.id]);
+  if (!complete && trimmedRight(record[layout.status]) == localdb::status::Deleted) unsentDeletions_.push_back(record[layout.id]);
 
   resumeKey_ = record[layout.id];
   ++processed_;
@@ -160,7 +160,7 @@ bool UploadPass::sendCase(const CaseLayout& layout, CaseRecord& record) {
 bool UploadPass::writeCase(const CaseLayout& layout, const CaseRecord& record, bool& written) {
   const std::string& id = record[layout.id];
   std::string statement;
-  if (trimmedRight(record[layout.status]) == "X") {
+  if (trimmedRight(record[layout.status]) == localdb::status::WriteWhole) {
     try {
       server().execute(UploadStatements::deleteStatement(id));
     } catch (const std::exception& e) {
@@ -169,8 +169,8 @@ bool UploadPass::writeCase(const CaseLayout& layout, const CaseRecord& record, b
     }
     statement = statements_.insertStatement(layout, record);
   } else {
-    const bool restricted =
-        trimmedRight(record[layout.area]) == "BBB" && trimmedRight(record[layout.elsewhere]) == "1";
+    const bool restricted = trimmedRight(record[layout.area]) == localdb::areaclass::Restricted &&
+                            trimmedRight(record[layout.elsewhere]) == localdb::ElsewhereSet;
     statement = statements_.updateStatement(layout, record, restricted);
   }
 

@@ -1,17 +1,22 @@
 #include "upload/PendingCases.h"
 
+#include "localdb/LocalStatements.h"
 #include "localdb/SqlLiteral.h"
 
 namespace casesync {
 
+std::string PendingCases::countQuery() {
+  return "select count(儿童内码) from Child where " + std::string(localdb::PendingCaseCondition);
+}
+
 std::string PendingCases::batchQuery(int batchSize, std::string_view resumeKey) {
-  return "select top " + std::to_string(batchSize) + " * from Child where (数据状态 in ('X','T')" +
-         " or (数据状态='D' and 上传标志='1')) " + " and 儿童内码>'" + localdb::SqlLiteralBody(resumeKey) + "'" +
+  return "select top " + std::to_string(batchSize) + " * from Child where " +
+         std::string(localdb::PendingCaseCondition) + "  and 儿童内码>'" + localdb::SqlLiteralBody(resumeKey) + "'" +
          " order by 儿童内码";
 }
 
 std::int64_t PendingCases::count() {
-  auto cursor = local_.query(kCountQuery);
+  auto cursor = local_.query(countQuery());
   return cursor->next() ? cursor->integer(std::size_t{0}) : 0;
 }
 

@@ -26,11 +26,9 @@ struct CaseBatch {
 
 class PendingCases {
  public:
-  static constexpr std::string_view kCountQuery =
-      "select count(儿童内码) from Child where (数据状态 in ('X','T') or (数据状态='D' and 上传标志='1'))";
-
   PendingCases(db::Connection& local, int batchSize) : local_(local), batchSize_(batchSize) {}
 
+  static std::string countQuery();
   // The batch query text: the resume key travels as an SQL literal.
   static std::string batchQuery(int batchSize, std::string_view resumeKey);
 

@@ -1,6 +1,7 @@
 #include "upload/UploadStatements.h"
 
 #include "localdb/SqlLiteral.h"
+#include "localdb/StatusCodes.h"
 
 namespace casesync {
 
@@ -42,7 +43,7 @@ std::string UploadStatements::updateStatement(const CaseLayout& layout, const Ca
       case UploadColumnRole::UploadTime: sql += stampLiteral_; break;
       case UploadColumnRole::Selection: sql += record.selected ? "1" : "0"; break;
       case UploadColumnRole::ServedBy: sql += unitLiteral_; break;
-      case UploadColumnRole::Status: sql += trimmedRight(record[layout.status]) == "D" ? "'D'" : "'F'"; break;
+      case UploadColumnRole::Status: sql += trimmedRight(record[layout.status]) == localdb::status::Deleted ? "'D'" : "'F'"; break;
       case UploadColumnRole::Plain: sql += SqlLiteral(record[i]); break;
     }
     sql += ',';

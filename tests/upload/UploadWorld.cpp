@@ -42,6 +42,17 @@ std::vector<std::string> fileLines(const std::filesystem::path& file) {
   return lines;
 }
 
+// Test databases need no protection against power loss; without a disk sync
+// per statement the uploads here run in a fraction of the time.
+std::unique_ptr<db::Connection> openFast(const std::string& connectionString) {
+  auto connection = db::openConnection(connectionString);
+  try {
+    connection->execute("PRAGMA synchronous=NORMAL");
+  } catch (const db::Error&) {
+  }
+  return connection;
+}
+
 std::size_t childJJIdColumn() {
   const auto& defs = fixtures::childJJColumnDefs();
   for (std::size_t i = 0; i < defs.size(); ++i)
@@ -65,8 +76,8 @@ UploadWorld::UploadWorld(std::string_view label, Backend backend)
     : dir_(label), backend_(std::move(backend)), previousDir_(std::filesystem::current_path()) {
   // "LogDataTrans.log" lands in the current folder, as it does for the host.
   std::filesystem::current_path(dir());
-  local_ = db::openConnection(backend_.connectionString(localFile()));
-  server_ = db::openConnection(backend_.connectionString(serverFile()));
+  local_ = openFast(backend_.connectionString(localFile()));
+  server_ = openFast(backend_.connectionString(serverFile()));
   fixtures::createLocalSchema(*local_);
   fixtures::createServerSchema(*server_);
 
@@ -189,11 +200,11 @@ UploadRun::UploadRun(UploadWorld& world, int maxCount, std::string unitCode) {
   host_.serverConnectionString = world.backend().connectionString(world.serverFile());
 
   auto localFaults = std::make_unique<testsupport::FaultyConnection>(
-      db::openConnection(world.backend().connectionString(world.localFile())));
+      openFast(world.backend().connectionString(world.localFile())));
   localFaults_ = localFaults.get();
   localStatements_ = std::make_unique<testsupport::RecordingConnection>(std::move(localFaults));
 
-  auto serverFaults = std::make_unique<testsupport::FaultyConnection>(db::openConnection(host_.serverConnectionString));
+  auto serverFaults = std::make_unique<testsupport::FaultyConnection>(openFast(host_.serverConnectionString));
   serverFaults_ = serverFaults.get();
   auto serverStatements = std::make_unique<testsupport::RecordingConnection>(std::move(serverFaults));
   serverStatements_ = serverStatements.get();

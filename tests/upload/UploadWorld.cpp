@@ -206,13 +206,12 @@ UploadRun::UploadRun(UploadWorld& world, int maxCount, std::string unitCode) {
 
   auto serverFaults = std::make_unique<testsupport::FaultyConnection>(openFast(host_.serverConnectionString));
   serverFaults_ = serverFaults.get();
-  auto serverStatements = std::make_unique<testsupport::RecordingConnection>(std::move(serverFaults));
-  serverStatements_ = serverStatements.get();
+  serverStatements_ = std::make_unique<testsupport::RecordingConnection>(std::move(serverFaults));
 
   window_ = std::make_unique<TFormUpDownChild>(
       TFormUpDownChild::Context{*localStatements_, view_, host_, clock_, world.dir()});
   window_->KVServer().setConnectionString(host_.serverConnectionString);
-  window_->KVServer().adopt(std::move(serverStatements));
+  window_->KVServer().adopt(std::make_unique<testsupport::ForwardingConnection>(static_cast<db::Connection&>(*serverStatements_)));
 
   // What showing the window works out from the unit code and the settings.
   window_->ServerTime = kServerTime;

@@ -5,7 +5,9 @@
 // view and a fixed clock.
 //
 // Each run opens its own connections, as each opening of the window does, so a
-// connection lost in one run does not carry over into the next.
+// connection lost in one run does not carry over into the next. The window's
+// KVServer borrows the server wrappers: when it drops a lost connection and
+// connects afresh, the wrappers (and what they counted) stay readable.
 #pragma once
 
 #include <filesystem>
@@ -124,7 +126,7 @@ class UploadRun {
   testsupport::FaultyConnection* localFaults_ = nullptr;
   std::unique_ptr<testsupport::RecordingConnection> localStatements_;
   testsupport::FaultyConnection* serverFaults_ = nullptr;
-  testsupport::RecordingConnection* serverStatements_ = nullptr;
+  std::unique_ptr<testsupport::RecordingConnection> serverStatements_;
   std::unique_ptr<TFormUpDownChild> window_;
 };
 

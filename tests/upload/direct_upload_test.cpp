@@ -166,7 +166,7 @@ TEST(DirectUpload, EachLetterLeavesTheServerAndTheLocalCaseRight) {
   auto del = sent.indexOf("delete from child where 儿童内码='X1'");
   ASSERT_TRUE(del);
   EXPECT_EQ(sent.indexOf("insert into child values('X1'"), *del + 1);
-  EXPECT_TRUE(sent.indexOf(StatementPattern::regex("^update child set .* where 儿童内码='D1'$")));
+  EXPECT_TRUE(sent.indexOf(StatementPattern::regex("^update child set [\\s\\S]* where 儿童内码='D1'$")));
   EXPECT_EQ(sent.matching("insert into child values('T1'").size(), 0u);
   EXPECT_EQ(sent.matching("insert into child values('T2'").size(), 1u);
   // D0 (flag "0") is no pending case: it is neither counted nor sent.
@@ -251,7 +251,8 @@ TEST(DirectUpload, StoppingErrorsLeaveWhatWasSentAndTheRestPending) {
     UploadWorld world;
     const auto ids = world.addPendingCases(30);
     UploadRun run(world, 10);
-    const auto target = StatementPattern::regex(std::string("^") + c.statement + ".*'" + ids[c.stopAt] + "'");
+    const auto target =
+        StatementPattern::regex(std::string("^") + c.statement + "[\\s\\S]*'" + ids[c.stopAt] + "'");
     if (c.error.sqlState.rfind("08", 0) == 0)
       run.serverFaults().loseConnectionAt(target, 1, {c.error});
     else

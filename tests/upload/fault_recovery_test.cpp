@@ -30,8 +30,10 @@ void expectEverythingSent(UploadWorld& world, const std::vector<std::string>& id
     auto local = world.localCase(ids[i]);
     auto server = world.serverCase(ids[i]);
     ASSERT_TRUE(local && server);
-    for (const auto& [column, value] : *local)
-      if (!setByUpload(column)) EXPECT_EQ((*server)[column], value) << column;
+    for (const auto& [column, value] : *local) {
+      if (setByUpload(column)) continue;
+      EXPECT_EQ((*server)[column], value) << column;
+    }
     EXPECT_EQ((*server)["上传时间"], kUploadStamp);
     EXPECT_EQ(world.childJJRows(world.server(), ids[i]), world.childJJRows(world.local(), ids[i]));
   }

@@ -1,0 +1,309 @@
+// Benchmark of the direct upload: N generated pending cases are uploaded from
+// a local SQLite database to a server SQLite database, and the time is set
+// beside the floor — the very statements the upload sent, replayed bare on
+// fresh copies of the same databases through the SQLite C API (rewritten
+// into SQLite's dialect beforehand, so only the statements' own cost counts).
+// The difference is our overhead: reading batches, building statements,
+// classification, bookkeeping, logging and message pumping.
+//
+//   bench_upload [N ...]      default: 10000 100000
+//
+// Both sides run with WAL and synchronous=NORMAL: with FULL every autocommit
+// costs a disk sync (about 3 ms here), which would bury both figures under
+// the disk's latency and say nothing about the code. Peak memory is the
+// resident high-water mark during the upload alone (reset before it starts).
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/Connection.h"
+#include "db/TsqlDialect.h"
+#include "entry/HostServices.h"
+#include "fixtures/CaseGenerator.h"
+#include "fixtures/CaseWriter.h"
+#include "fixtures/Schema.h"
+#include "fixtures/TableRows.h"
+#include "support/ForwardingConnection.h"
+#include "support/SqliteFile.h"
+#include "text/SettableClock.h"
+#include "transfer/UpDownChild.h"
+#include "upload/DirectUpload.h"
+
+namespace fs = std::filesystem;
+using namespace casesync;
+
+namespace {
+
+constexpr const char* kUnit = "32010201";
+constexpr const char* kSyncPragma = "PRAGMA synchronous=NORMAL";
+
+// --- the window's surroundings, as quiet as possible ------------------------
+
+class NullView final : public UpDownChildView {
+ public:
+  MessageAnswer messageBox(const MessageBoxRequest& r) override { return r.defaultAnswer; }
+  void appendLog(const std::string&) override {}
+  void clearLog() override {}
+  void setLabel1(const std::string&) override {}
+  void setLabel1Visible(bool) override {}
+  void setLabel1Colour(LabelColour) override {}
+  void setCountTip(const std::string&) override {}
+  void setProgressMax(int) override {}
+  void setProgress(int) override {}
+  void setProgressVisible(bool) override {}
+  void setConnectEnabled(bool) override {}
+  void setConnectVisible(bool) override {}
+  void setCursor(CursorShape) override {}
+  void setTimerEnabled(bool) override {}
+  void processMessages() override {}
+  void closeWindow() override {}
+};
+
+class BenchHost final : public HostServices {
+ public:
+  explicit BenchHost(std::string server) : server_(std::move(server)) { share_.unitCode = kUnit; }
+  void GetSvrParam(db::ConfiguredConnection& c, std::string_view) override { c.setConnectionString(server_); }
+  const ShareData& GetShareData() const override { return share_; }
+  text::LocalDateTime FormatStrToDate(std::string_view) const override { return {}; }
+  text::LocalDateTime FormatStrToTime(std::string_view) const override { return {}; }
+
+ private:
+  std::string server_;
+  ShareData share_;
+};
+
+// --- the statement tape: what the upload sent, in order, on which side -------
+
+struct TapedStatement {
+  bool server;
+  bool query;
+  std::string sql;
+  std::vector<db::Value> params;
+};
+
+class TapingConnection final : public testsupport::ForwardingConnection {
+ public:
+  TapingConnection(std::unique_ptr<db::Connection> inner, bool server, std::vector<TapedStatement>& tape)
+      : ForwardingConnection(std::move(inner)), server_(server), tape_(tape) {}
+  std::int64_t execute(std::string_view sql) override {
+    tape_.push_back({server_, false, std::string(sql), {}});
+    return ForwardingConnection::execute(sql);
+  }
+  std::int64_t execute(std::string_view sql, const std::vector<db::Value>& params) override {
+    tape_.push_back({server_, false, std::string(sql), params});
+    return ForwardingConnection::execute(sql, params);
+  }
+  std::unique_ptr<db::Cursor> query(std::string_view sql) override {
+    tape_.push_back({server_, true, std::string(sql), {}});
+    return ForwardingConnection::query(sql);
+  }
+
+ private:
+  bool server_;
+  std::vector<TapedStatement>& tape_;
+};
+
+// --- measuring ---------------------------------------------------------------
+
+long statusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
+  return -1;
+}
+
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// --- databases -----------------------------------------------------------------
+
+struct Files {
+  fs::path local, server;
+};
+
+// N pending cases (letters X, T and D, every D already uploaded once), half of
+// them on the server from an earlier upload. Connections are closed at the
+// end, so the files are complete without their WAL and can be copied.
+void buildPristine(const Files& f, std::size_t n) {
+  fixtures::CaseGeneratorOptions options;
+  options.unitCode = kUnit;
+  options.statusMix = {20, 50, 30, 0};
+  {
+    auto local = testsupport::openSqliteFile(f.local);
+    fixtures::createLocalSchema(*local);
+    fixtures::insertDateFlag(*local, {"ChildDown", "儿童个案下载时间", "2024-05-31", "09:00:00.000", "1"});
+    fixtures::insertDateFlag(*local, {fixtures::serverLevelKey(30), "110", "2024-05-01", "08:00:00.000", ""});
+    fixtures::CaseGenerator generator(options);
+    fixtures::insertGeneratedCases(*local, generator, n);
+    local->execute("update Child set 上传标志='1' where 数据状态='D'");
+  }
+  {
+    auto server = testsupport::openSqliteFile(f.server);
+    fixtures::createServerSchema(*server);
+    fixtures::insertServerUnit(*server, {kUnit, "3201020100", "测试卫生院", "卫生院", "4", "320102"});
+    fixtures::CaseGenerator generator(options);
+    std::size_t made = 0;
+    fixtures::insertCasesFrom(*server, [&]() -> std::optional<fixtures::GeneratedCase> {
+      while (made < n) {
+        auto c = generator.next();
+        if (made++ % 2 == 0) return fixtures::serverCopy(std::move(c), "3201020100", "2024-05-01 08:00:00.000");
+      }
+      return std::nullopt;
+    });
+  }
+}
+
+Files copyOf(const Files& pristine, const fs::path& dir, const std::string& tag) {
+  Files f{dir / (tag + "-local.db"), dir / (tag + "-server.db")};
+  fs::copy_file(pristine.local, f.local, fs::copy_options::overwrite_existing);
+  fs::copy_file(pristine.server, f.server, fs::copy_options::overwrite_existing);
+  return f;
+}
+
+struct UploadResult {
+  double seconds;
+  long peakKb, baseKb;
+};
+
+// One upload as the run performs it; with `tape`, every statement is kept.
+UploadResult upload(const Files& f, const fs::path& hostDir, std::vector<TapedStatement>* tape) {
+  const std::string serverString = testsupport::sqliteConnectionString(f.server);
+  std::unique_ptr<db::Connection> local = db::openConnection(testsupport::sqliteConnectionString(f.local));
+  std::unique_ptr<db::Connection> server = db::openConnection(serverString);
+  local->execute(kSyncPragma);
+  server->execute(kSyncPragma);
+  if (tape) {
+    local = std::make_unique<TapingConnection>(std::move(local), false, *tape);
+    server = std::make_unique<TapingConnection>(std::move(server), true, *tape);
+  }
+  NullView view;
+  BenchHost host(serverString);
+  text::SettableClock clock({2024, 6, 3, 10, 16, 0, 0});
+  TFormUpDownChild window({*local, view, host, clock, hostDir});
+  window.KVServer().setConnectionString(serverString);
+  window.KVServer().adopt(std::move(server));
+  window.ServerTime = {2024, 6, 3, 10, 15, 30, 250};
+  window.LongUnitCode = true;
+  window.PaddedUnitCode = "3201020100";
+  window.MaxCount = 1000;
+
+  resetPeakMemory();
+  UploadResult r{0, 0, statusKb("VmRSS:")};
+  auto start = std::chrono::steady_clock::now();
+  DirectUpload(window).BitBtnUpLoadClick();
+  r.seconds = secondsSince(start);
+  r.peakKb = statusKb("VmHWM:");
+  return r;
+}
+
+// --- the floor -----------------------------------------------------------------
+
+struct RawDb {
+  sqlite3* db = nullptr;
+  explicit RawDb(const fs::path& file) {
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+      throw std::runtime_error("cannot open " + file.string());
+    sqlite3_busy_timeout(db, 15000);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, kSyncPragma, nullptr, nullptr, nullptr);
+  }
+  ~RawDb() { sqlite3_close_v2(db); }
+  RawDb(const RawDb&) = delete;
+  RawDb& operator=(const RawDb&) = delete;
+};
+
+void bind(sqlite3_stmt* stmt, int i, const db::Value& v) {
+  if (v.isNull()) sqlite3_bind_null(stmt, i);
+  else if (v.isText()) sqlite3_bind_text(stmt, i, v.text().data(), static_cast<int>(v.text().size()), SQLITE_STATIC);
+  else if (v.isInteger()) sqlite3_bind_int64(stmt, i, v.integer());
+  else if (v.isReal()) sqlite3_bind_double(stmt, i, v.real());
+  else sqlite3_bind_int(stmt, i, v.boolean() ? 1 : 0);
+}
+
+// Replays the tape bare: prepare, bind, step through every row reading each
+// column as text (what a client must at least do), finalise.
+double replay(const Files& f, const std::vector<TapedStatement>& tape) {
+  RawDb local(f.local), server(f.server);
+  std::size_t failures = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (const auto& s : tape) {
+    sqlite3* db = s.server ? server.db : local.db;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, s.sql.data(), static_cast<int>(s.sql.size()), &stmt, nullptr) != SQLITE_OK) {
+      ++failures;
+      continue;
+    }
+    for (std::size_t i = 0; i < s.params.size(); ++i) bind(stmt, static_cast<int>(i + 1), s.params[i]);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) (void)sqlite3_column_text(stmt, c);
+    if (rc != SQLITE_DONE) ++failures;
+    sqlite3_finalize(stmt);
+  }
+  double seconds = secondsSince(start);
+  if (failures) std::cerr << "  replay: " << failures << " statements failed\n";
+  return seconds;
+}
+
+std::int64_t scalar(const fs::path& file, const char* sql) {
+  auto c = testsupport::openSqliteFile(file);
+  auto cur = c->query(sql);
+  return cur->next() ? cur->integer(std::size_t{0}) : -1;
+}
+
+void run(std::size_t n, const fs::path& root) {
+  const fs::path dir = root / ("upload-" + std::to_string(n));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const Files pristine{dir / "pristine-local.db", dir / "pristine-server.db"};
+  std::cout << "N = " << n << ": building databases..." << std::flush;
+  buildPristine(pristine, n);
+  const std::int64_t pending = scalar(pristine.local,
+      "select count(*) from Child where 数据状态 in ('X','T') or (数据状态='D' and 上传标志='1')");
+  std::cout << " " << pending << " pending cases\n";
+
+  const Files measured = copyOf(pristine, dir, "run");
+  const UploadResult r = upload(measured, dir, nullptr);
+  const std::int64_t sent = scalar(measured.server, "select count(*) from Child where 上传时间='2024-06-03 10:15:30.250'");
+
+  std::vector<TapedStatement> tape;
+  upload(copyOf(pristine, dir, "tape"), dir, &tape);
+  for (auto& s : tape)
+    if (s.params.empty()) s.sql = db::rewriteTsqlForSqlite(s.sql);
+  const Files bare = copyOf(pristine, dir, "bare");
+  const double floor = replay(bare, tape);
+  const std::int64_t sentBare = scalar(bare.server, "select count(*) from Child where 上传时间='2024-06-03 10:15:30.250'");
+
+  std::printf("  upload : %8.2f s  %9.0f cases/s  peak RSS during upload %.1f MB (%.1f MB before it)\n", r.seconds,
+              pending / r.seconds, r.peakKb / 1024.0, r.baseKb / 1024.0);
+  std::printf("  floor  : %8.2f s  %9.0f cases/s  (%zu statements replayed bare)\n", floor, pending / floor,
+              tape.size());
+  std::printf("  overhead: %.1f us per case, %.0f%% of the floor; server rows stamped: %lld (bare: %lld)\n",
+              (r.seconds - floor) / static_cast<double>(pending) * 1e6, (r.seconds - floor) / floor * 100.0,
+              static_cast<long long>(sent), static_cast<long long>(sentBare));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::size_t> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::stoul(argv[i]));
+  if (sizes.empty()) sizes = {10000, 100000};
+  const fs::path root = fs::path(CASESYNC_BINARY_DIR) / "bench-tmp";
+  for (std::size_t n : sizes) run(n, root);
+  return 0;
+}

@@ -32,6 +32,7 @@ ForwardWorld::ForwardWorld() {
 void ForwardWorld::writeIni() {
   std::filesystem::create_directories(dir() / "INI");
   std::ofstream ini(dir() / "INI" / "KVINI.ini", std::ios::binary | std::ios::trunc);
+  ini << otherSettings_;
   for (const auto& [key, reachable] : iniLevels_)
     ini << "[" << key << "]\r\nConnectionString=Provider=SQLite;Data Source="
         << (reachable ? key + ".db" : "missing/" + key + ".db") << "\r\n";

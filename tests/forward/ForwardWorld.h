@@ -41,6 +41,11 @@ class ForwardWorld {
   db::Connection& addLevel(const std::string& key, const std::string& description, const std::string& date,
                            const std::string& time, bool reachable = true);
   db::Connection& level(const std::string& key) { return *levels_.at(key); }
+  // Further sections of INI/KVINI.ini, written before the levels' own.
+  void setOtherSettings(std::string ini) {
+    otherSettings_ = std::move(ini);
+    writeIni();
+  }
 
   // A generated case of the unit, changed locally at `modified` ("YYYY-MM-DD HH:MM:SS.zzz").
   fixtures::GeneratedCase makeCase(const std::string& id, const std::string& modified);
@@ -65,6 +70,7 @@ class ForwardWorld {
   std::unique_ptr<db::Connection> local_;
   std::map<std::string, std::unique_ptr<db::Connection>> levels_;
   std::vector<std::pair<std::string, bool>> iniLevels_;  // key, reachable
+  std::string otherSettings_;
   std::map<std::string, std::function<void(testsupport::FaultyConnection&)>> levelFaults_;
   fixtures::CaseGenerator generator_;
 };

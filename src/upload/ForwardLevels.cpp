@@ -142,7 +142,7 @@ LevelForwarding::LevelResult LevelForwarding::UploadToServerLevel(const std::str
   if (level.named) w.logStamped(" 正在连接" + name + "...");
 
   try {
-    w.host().GetSvrParam(connection, std::string(trimmedRight(levelKey)));
+    w.host().GetSvrParam(connection, trimmedRight(levelKey));
     connection.open();
   } catch (const std::exception&) {
     return skip(level.named ? "  连接" + name + "出错,上传退出" : "");

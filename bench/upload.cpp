@@ -13,6 +13,7 @@
 // the disk's latency and say nothing about the code. Peak memory is the
 // resident high-water mark during the upload alone (reset before it starts).
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -128,6 +129,27 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Processor time of the process (user and system), which the other work on a
+// shared machine disturbs far less than the wall clock.
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
+struct Timing {
+  double wall = 0, cpu = 0;
+};
+
+template <class F>
+Timing timed(F&& f) {
+  const double cpu0 = cpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return {secondsSince(start), cpuSeconds() - cpu0};
+}
+
 // --- databases -----------------------------------------------------------------
 
 struct Files {
@@ -174,7 +196,7 @@ Files copyOf(const Files& pristine, const fs::path& dir, const std::string& tag)
 }
 
 struct UploadResult {
-  double seconds;
+  Timing time;
   long peakKb, baseKb;
 };
 
@@ -201,10 +223,8 @@ UploadResult upload(const Files& f, const fs::path& hostDir, std::vector<TapedSt
   window.MaxCount = 1000;
 
   resetPeakMemory();
-  UploadResult r{0, 0, statusKb("VmRSS:")};
-  auto start = std::chrono::steady_clock::now();
-  DirectUpload(window).BitBtnUpLoadClick();
-  r.seconds = secondsSince(start);
+  UploadResult r{{}, 0, statusKb("VmRSS:")};
+  r.time = timed([&] { DirectUpload(window).BitBtnUpLoadClick(); });
   r.peakKb = statusKb("VmHWM:");
   return r;
 }
@@ -235,10 +255,10 @@ void bind(sqlite3_stmt* stmt, int i, const db::Value& v) {
 
 // Replays the tape bare: prepare, bind, step through every row reading each
 // column as text (what a client must at least do), finalise.
-double replay(const Files& f, const std::vector<TapedStatement>& tape) {
+Timing replay(const Files& f, const std::vector<TapedStatement>& tape) {
   RawDb local(f.local), server(f.server);
   std::size_t failures = 0;
-  auto start = std::chrono::steady_clock::now();
+  const Timing t = timed([&] {
   for (const auto& s : tape) {
     sqlite3* db = s.server ? server.db : local.db;
     sqlite3_stmt* stmt = nullptr;
@@ -253,9 +273,9 @@ double replay(const Files& f, const std::vector<TapedStatement>& tape) {
     if (rc != SQLITE_DONE) ++failures;
     sqlite3_finalize(stmt);
   }
-  double seconds = secondsSince(start);
+  });
   if (failures) std::cerr << "  replay: " << failures << " statements failed\n";
-  return seconds;
+  return t;
 }
 
 std::int64_t scalar(const fs::path& file, const char* sql) {
@@ -281,19 +301,38 @@ void run(std::size_t n, const fs::path& root) {
 
   std::vector<TapedStatement> tape;
   upload(copyOf(pristine, dir, "tape"), dir, &tape);
-  for (auto& s : tape)
-    if (s.params.empty()) s.sql = db::rewriteTsqlForSqlite(s.sql);
+  // What the SQLite backend spends turning T-SQL into SQLite SQL, measured
+  // apart: it is part of our overhead, but not of the upload's own code.
+  // The backend plans every plain statement (a batch may hold several) and
+  // rewrites a bound one; the upload's statements are single ones.
+  const Timing rewrite = timed([&] {
+  for (auto& s : tape) {
+    if (!s.params.empty()) {
+      s.sql = db::rewriteTsqlForSqlite(s.sql);
+      continue;
+    }
+    auto plan = db::planTsqlForSqlite(s.sql);
+    if (plan.size() != 1 || !plan[0].condition.empty() || plan[0].statements.size() != 1)
+      throw std::runtime_error("the upload sent a batch: " + s.sql.substr(0, 80));
+    s.sql = std::move(plan[0].statements[0]);
+  }
+  });
   const Files bare = copyOf(pristine, dir, "bare");
-  const double floor = replay(bare, tape);
+  const Timing floor = replay(bare, tape);
   const std::int64_t sentBare = scalar(bare.server, "select count(*) from Child where 上传时间='2024-06-03 10:15:30.250'");
 
-  std::printf("  upload : %8.2f s  %9.0f cases/s  peak RSS during upload %.1f MB (%.1f MB before it)\n", r.seconds,
-              pending / r.seconds, r.peakKb / 1024.0, r.baseKb / 1024.0);
-  std::printf("  floor  : %8.2f s  %9.0f cases/s  (%zu statements replayed bare)\n", floor, pending / floor,
-              tape.size());
-  std::printf("  overhead: %.1f us per case, %.0f%% of the floor; server rows stamped: %lld (bare: %lld)\n",
-              (r.seconds - floor) / static_cast<double>(pending) * 1e6, (r.seconds - floor) / floor * 100.0,
-              static_cast<long long>(sent), static_cast<long long>(sentBare));
+  const double perCase = 1e6 / static_cast<double>(pending);
+  std::printf("  upload : %7.2f s wall %7.2f s cpu  %8.0f cases/s  peak RSS during upload %.1f MB (%.1f MB before)\n",
+              r.time.wall, r.time.cpu, pending / r.time.wall, r.peakKb / 1024.0, r.baseKb / 1024.0);
+  std::printf("  floor  : %7.2f s wall %7.2f s cpu  %8.0f cases/s  (%zu statements replayed bare)\n", floor.wall,
+              floor.cpu, pending / floor.wall, tape.size());
+  std::printf("  per case: upload %.0f us cpu, floor %.0f us cpu; overhead %.0f us (%.0f%% of the floor), of which the "
+              "T-SQL rewrite %.0f us and the rest %.0f us\n",
+              r.time.cpu * perCase, floor.cpu * perCase, (r.time.cpu - floor.cpu) * perCase,
+              (r.time.cpu - floor.cpu) / floor.cpu * 100.0, rewrite.cpu * perCase,
+              (r.time.cpu - floor.cpu - rewrite.cpu) * perCase);
+  std::printf("  check: server rows stamped %lld, by the bare replay %lld\n", static_cast<long long>(sent),
+              static_cast<long long>(sentBare));
   fs::remove_all(dir);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "config/ConfigFile.h"
+#include "upload/DirectUpload.h"
 
 namespace casesync {
 
@@ -56,7 +57,7 @@ class ProductionSteps final : public RunSteps {
     // Uploading before the server's changes were merged could overwrite them.
     w_.UploadAllowed = false;
   }
-  void BitBtnUpLoadClick() override { unavailable("直接上传"); }
+  void BitBtnUpLoadClick() override { DirectUpload(w_).BitBtnUpLoadClick(); }
   void ForwardToServerLevels() override {
     if (hasForwardingLevels()) unavailable("多级服务器转发");
   }

@@ -6,15 +6,18 @@
 // The difference is our overhead: reading batches, building statements,
 // classification, bookkeeping, logging and message pumping.
 //
-//   bench_upload [N ...]      default: 10000 100000
+//   bench_upload [--rounds R] [N ...]     default: 2 rounds, 10000 100000
 //
 // Both sides run with WAL and synchronous=NORMAL: with FULL every autocommit
 // costs a disk sync (about 3 ms here), which would bury both figures under
 // the disk's latency and say nothing about the code. Peak memory is the
 // resident high-water mark during the upload alone (reset before it starts).
+// Processor time is the figure to compare: the wall clock of a shared machine
+// moves with whatever else runs on it.
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -284,7 +287,7 @@ std::int64_t scalar(const fs::path& file, const char* sql) {
   return cur->next() ? cur->integer(std::size_t{0}) : -1;
 }
 
-void run(std::size_t n, const fs::path& root) {
+void run(std::size_t n, int rounds, const fs::path& root) {
   const fs::path dir = root / ("upload-" + std::to_string(n));
   fs::remove_all(dir);
   fs::create_directories(dir);
@@ -295,37 +298,56 @@ void run(std::size_t n, const fs::path& root) {
       "select count(*) from Child where 数据状态 in ('X','T') or (数据状态='D' and 上传标志='1')");
   std::cout << " " << pending << " pending cases\n";
 
-  const Files measured = copyOf(pristine, dir, "run");
-  const UploadResult r = upload(measured, dir, nullptr);
-  const std::int64_t sent = scalar(measured.server, "select count(*) from Child where 上传时间='2024-06-03 10:15:30.250'");
+  // The first upload runs before anything else is held in memory, so its
+  // high-water mark is the upload's own.
+  std::int64_t sent = 0, sentBare = 0;
+  auto measuredUpload = [&] {
+    const Files measured = copyOf(pristine, dir, "run");
+    const UploadResult u = upload(measured, dir, nullptr);
+    sent = scalar(measured.server, "select count(*) from Child where 上传时间='2024-06-03 10:15:30.250'");
+    return u;
+  };
+  UploadResult r = measuredUpload();
+  const long peakKb = r.peakKb, baseKb = r.baseKb;
 
+  // The tape: the statements the upload sends, kept for the bare replay.
   std::vector<TapedStatement> tape;
   upload(copyOf(pristine, dir, "tape"), dir, &tape);
-  // What the SQLite backend spends turning T-SQL into SQLite SQL, measured
-  // apart: it is part of our overhead, but not of the upload's own code.
   // The backend plans every plain statement (a batch may hold several) and
-  // rewrites a bound one; the upload's statements are single ones.
+  // rewrites a bound one; the upload's statements are single ones. Timed
+  // apart: it is part of our overhead, but not of the upload's own code.
   const Timing rewrite = timed([&] {
-  for (auto& s : tape) {
-    if (!s.params.empty()) {
-      s.sql = db::rewriteTsqlForSqlite(s.sql);
-      continue;
+    for (auto& s : tape) {
+      if (!s.params.empty()) {
+        s.sql = db::rewriteTsqlForSqlite(s.sql);
+        continue;
+      }
+      auto plan = db::planTsqlForSqlite(s.sql);
+      if (plan.size() != 1 || !plan[0].condition.empty() || plan[0].statements.size() != 1)
+        throw std::runtime_error("the upload sent a batch: " + s.sql.substr(0, 80));
+      s.sql = std::move(plan[0].statements[0]);
     }
-    auto plan = db::planTsqlForSqlite(s.sql);
-    if (plan.size() != 1 || !plan[0].condition.empty() || plan[0].statements.size() != 1)
-      throw std::runtime_error("the upload sent a batch: " + s.sql.substr(0, 80));
-    s.sql = std::move(plan[0].statements[0]);
-  }
   });
-  const Files bare = copyOf(pristine, dir, "bare");
-  const Timing floor = replay(bare, tape);
-  const std::int64_t sentBare = scalar(bare.server, "select count(*) from Child where 上传时间='2024-06-03 10:15:30.250'");
+
+  // Upload and bare replay take turns on fresh copies; the best of the
+  // rounds counts, since other work on the machine only ever adds time.
+  Timing floor{};
+  for (int round = 0; round < rounds; ++round) {
+    if (round > 0) {
+      const UploadResult u = measuredUpload();
+      if (u.time.cpu < r.time.cpu) r.time = u.time;
+    }
+    const Files bare = copyOf(pristine, dir, "bare");
+    const Timing t = replay(bare, tape);
+    if (round == 0 || t.cpu < floor.cpu) floor = t;
+    sentBare = scalar(bare.server, "select count(*) from Child where 上传时间='2024-06-03 10:15:30.250'");
+  }
 
   const double perCase = 1e6 / static_cast<double>(pending);
-  std::printf("  upload : %7.2f s wall %7.2f s cpu  %8.0f cases/s  peak RSS during upload %.1f MB (%.1f MB before)\n",
-              r.time.wall, r.time.cpu, pending / r.time.wall, r.peakKb / 1024.0, r.baseKb / 1024.0);
-  std::printf("  floor  : %7.2f s wall %7.2f s cpu  %8.0f cases/s  (%zu statements replayed bare)\n", floor.wall,
-              floor.cpu, pending / floor.wall, tape.size());
+  std::printf("  upload : %7.2f s wall %7.2f s cpu  %6.0f cases per cpu-second  peak RSS %.1f MB (%.1f MB before the upload)\n",
+              r.time.wall, r.time.cpu, pending / r.time.cpu, peakKb / 1024.0, baseKb / 1024.0);
+  std::printf("  floor  : %7.2f s wall %7.2f s cpu  %6.0f cases per cpu-second  (%zu statements replayed bare)\n", floor.wall,
+              floor.cpu, pending / floor.cpu, tape.size());
   std::printf("  per case: upload %.0f us cpu, floor %.0f us cpu; overhead %.0f us (%.0f%% of the floor), of which the "
               "T-SQL rewrite %.0f us and the rest %.0f us\n",
               r.time.cpu * perCase, floor.cpu * perCase, (r.time.cpu - floor.cpu) * perCase,
@@ -340,9 +362,15 @@ void run(std::size_t n, const fs::path& root) {
 
 int main(int argc, char** argv) {
   std::vector<std::size_t> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::stoul(argv[i]));
+  int rounds = 2;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--rounds" && i + 1 < argc)
+      rounds = std::max(1, std::stoi(argv[++i]));
+    else
+      sizes.push_back(std::stoul(argv[i]));
+  }
   if (sizes.empty()) sizes = {10000, 100000};
   const fs::path root = fs::path(CASESYNC_BINARY_DIR) / "bench-tmp";
-  for (std::size_t n : sizes) run(n, root);
+  for (std::size_t n : sizes) run(n, rounds, root);
   return 0;
 }

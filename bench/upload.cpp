@@ -6,14 +6,18 @@
 // The difference is our overhead: reading batches, building statements,
 // classification, bookkeeping, logging and message pumping.
 //
-//   bench_upload [N ...]      default: 10000 100000
+//   bench_upload [--rounds R] [N ...]     default: 2 rounds, 10000 100000
 //
 // Both sides run with WAL and synchronous=NORMAL: with FULL every autocommit
 // costs a disk sync (about 3 ms here), which would bury both figures under
 // the disk's latency and say nothing about the code. Peak memory is the
 // resident high-water mark during the upload alone (reset before it starts).
+// Processor time is the figure to compare: the wall clock of a shared machine
+// moves with whatever else runs on it.
 #include <sqlite3.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -128,6 +132,27 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Processor time of the process (user and system), which the other work on a
+// shared machine disturbs far less than the wall clock.
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
+struct Timing {
+  double wall = 0, cpu = 0;
+};
+
+template <class F>
+Timing timed(F&& f) {
+  const double cpu0 = cpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return {secondsSince(start), cpuSeconds() - cpu0};
+}
+
 // --- databases -----------------------------------------------------------------
 
 struct Files {
@@ -174,7 +199,7 @@ Files copyOf(const Files& pristine, const fs::path& dir, const std::string& tag)
 }
 
 struct UploadResult {
-  double seconds;
+  Timing time;
   long peakKb, baseKb;
 };
 
@@ -201,10 +226,8 @@ UploadResult upload(const Files& f, const fs::path& hostDir, std::vector<TapedSt
   window.MaxCount = 1000;
 
   resetPeakMemory();
-  UploadResult r{0, 0, statusKb("VmRSS:")};
-  auto start = std::chrono::steady_clock::now();
-  DirectUpload(window).BitBtnUpLoadClick();
-  r.seconds = secondsSince(start);
+  UploadResult r{{}, 0, statusKb("VmRSS:")};
+  r.time = timed([&] { DirectUpload(window).BitBtnUpLoadClick(); });
   r.peakKb = statusKb("VmHWM:");
   return r;
 }
@@ -235,10 +258,10 @@ void bind(sqlite3_stmt* stmt, int i, const db::Value& v) {
 
 // Replays the tape bare: prepare, bind, step through every row reading each
 // column as text (what a client must at least do), finalise.
-double replay(const Files& f, const std::vector<TapedStatement>& tape) {
+Timing replay(const Files& f, const std::vector<TapedStatement>& tape) {
   RawDb local(f.local), server(f.server);
   std::size_t failures = 0;
-  auto start = std::chrono::steady_clock::now();
+  const Timing t = timed([&] {
   for (const auto& s : tape) {
     sqlite3* db = s.server ? server.db : local.db;
     sqlite3_stmt* stmt = nullptr;
@@ -253,9 +276,9 @@ double replay(const Files& f, const std::vector<TapedStatement>& tape) {
     if (rc != SQLITE_DONE) ++failures;
     sqlite3_finalize(stmt);
   }
-  double seconds = secondsSince(start);
+  });
   if (failures) std::cerr << "  replay: " << failures << " statements failed\n";
-  return seconds;
+  return t;
 }
 
 std::int64_t scalar(const fs::path& file, const char* sql) {
@@ -264,7 +287,7 @@ std::int64_t scalar(const fs::path& file, const char* sql) {
   return cur->next() ? cur->integer(std::size_t{0}) : -1;
 }
 
-void run(std::size_t n, const fs::path& root) {
+void run(std::size_t n, int rounds, const fs::path& root) {
   const fs::path dir = root / ("upload-" + std::to_string(n));
   fs::remove_all(dir);
   fs::create_directories(dir);
@@ -275,25 +298,63 @@ void run(std::size_t n, const fs::path& root) {
       "select count(*) from Child where 数据状态 in ('X','T') or (数据状态='D' and 上传标志='1')");
   std::cout << " " << pending << " pending cases\n";
 
-  const Files measured = copyOf(pristine, dir, "run");
-  const UploadResult r = upload(measured, dir, nullptr);
-  const std::int64_t sent = scalar(measured.server, "select count(*) from Child where 上传时间='2024-06-03 10:15:30.250'");
+  // The first upload runs before anything else is held in memory, so its
+  // high-water mark is the upload's own.
+  std::int64_t sent = 0, sentBare = 0;
+  auto measuredUpload = [&] {
+    const Files measured = copyOf(pristine, dir, "run");
+    const UploadResult u = upload(measured, dir, nullptr);
+    sent = scalar(measured.server, "select count(*) from Child where 上传时间='2024-06-03 10:15:30.250'");
+    return u;
+  };
+  UploadResult r = measuredUpload();
+  const long peakKb = r.peakKb, baseKb = r.baseKb;
 
+  // The tape: the statements the upload sends, kept for the bare replay.
   std::vector<TapedStatement> tape;
   upload(copyOf(pristine, dir, "tape"), dir, &tape);
-  for (auto& s : tape)
-    if (s.params.empty()) s.sql = db::rewriteTsqlForSqlite(s.sql);
-  const Files bare = copyOf(pristine, dir, "bare");
-  const double floor = replay(bare, tape);
-  const std::int64_t sentBare = scalar(bare.server, "select count(*) from Child where 上传时间='2024-06-03 10:15:30.250'");
+  // The backend plans every plain statement (a batch may hold several) and
+  // rewrites a bound one; the upload's statements are single ones. Timed
+  // apart: it is part of our overhead, but not of the upload's own code.
+  const Timing rewrite = timed([&] {
+    for (auto& s : tape) {
+      if (!s.params.empty()) {
+        s.sql = db::rewriteTsqlForSqlite(s.sql);
+        continue;
+      }
+      auto plan = db::planTsqlForSqlite(s.sql);
+      if (plan.size() != 1 || !plan[0].condition.empty() || plan[0].statements.size() != 1)
+        throw std::runtime_error("the upload sent a batch: " + s.sql.substr(0, 80));
+      s.sql = std::move(plan[0].statements[0]);
+    }
+  });
 
-  std::printf("  upload : %8.2f s  %9.0f cases/s  peak RSS during upload %.1f MB (%.1f MB before it)\n", r.seconds,
-              pending / r.seconds, r.peakKb / 1024.0, r.baseKb / 1024.0);
-  std::printf("  floor  : %8.2f s  %9.0f cases/s  (%zu statements replayed bare)\n", floor, pending / floor,
-              tape.size());
-  std::printf("  overhead: %.1f us per case, %.0f%% of the floor; server rows stamped: %lld (bare: %lld)\n",
-              (r.seconds - floor) / static_cast<double>(pending) * 1e6, (r.seconds - floor) / floor * 100.0,
-              static_cast<long long>(sent), static_cast<long long>(sentBare));
+  // Upload and bare replay take turns on fresh copies; the best of the
+  // rounds counts, since other work on the machine only ever adds time.
+  Timing floor{};
+  for (int round = 0; round < rounds; ++round) {
+    if (round > 0) {
+      const UploadResult u = measuredUpload();
+      if (u.time.cpu < r.time.cpu) r.time = u.time;
+    }
+    const Files bare = copyOf(pristine, dir, "bare");
+    const Timing t = replay(bare, tape);
+    if (round == 0 || t.cpu < floor.cpu) floor = t;
+    sentBare = scalar(bare.server, "select count(*) from Child where 上传时间='2024-06-03 10:15:30.250'");
+  }
+
+  const double perCase = 1e6 / static_cast<double>(pending);
+  std::printf("  upload : %7.2f s wall %7.2f s cpu  %6.0f cases per cpu-second  peak RSS %.1f MB (%.1f MB before the upload)\n",
+              r.time.wall, r.time.cpu, pending / r.time.cpu, peakKb / 1024.0, baseKb / 1024.0);
+  std::printf("  floor  : %7.2f s wall %7.2f s cpu  %6.0f cases per cpu-second  (%zu statements replayed bare)\n", floor.wall,
+              floor.cpu, pending / floor.cpu, tape.size());
+  std::printf("  per case: upload %.0f us cpu, floor %.0f us cpu; overhead %.0f us (%.0f%% of the floor), of which the "
+              "T-SQL rewrite %.0f us and the rest %.0f us\n",
+              r.time.cpu * perCase, floor.cpu * perCase, (r.time.cpu - floor.cpu) * perCase,
+              (r.time.cpu - floor.cpu) / floor.cpu * 100.0, rewrite.cpu * perCase,
+              (r.time.cpu - floor.cpu - rewrite.cpu) * perCase);
+  std::printf("  check: server rows stamped %lld, by the bare replay %lld\n", static_cast<long long>(sent),
+              static_cast<long long>(sentBare));
   fs::remove_all(dir);
 }
 
@@ -301,9 +362,15 @@ void run(std::size_t n, const fs::path& root) {
 
 int main(int argc, char** argv) {
   std::vector<std::size_t> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::stoul(argv[i]));
+  int rounds = 2;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--rounds" && i + 1 < argc)
+      rounds = std::max(1, std::stoi(argv[++i]));
+    else
+      sizes.push_back(std::stoul(argv[i]));
+  }
   if (sizes.empty()) sizes = {10000, 100000};
   const fs::path root = fs::path(CASESYNC_BINARY_DIR) / "bench-tmp";
-  for (std::size_t n : sizes) run(n, root);
+  for (std::size_t n : sizes) run(n, rounds, root);
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "config/ConfigFile.h"
 #include "text/AsciiCase.h"
+#include "upload/DirectUpload.h"
 #include "upload/ForwardLevels.h"
 
 namespace casesync {
@@ -56,7 +57,7 @@ class ProductionSteps final : public RunSteps {
     // Uploading before the server's changes were merged could overwrite them.
     w_.UploadAllowed = false;
   }
-  void BitBtnUpLoadClick() override { unavailable("直接上传"); }
+  void BitBtnUpLoadClick() override { DirectUpload(w_).BitBtnUpLoadClick(); }
   void ForwardToServerLevels() override { LevelForwarding(w_).ForwardToServerLevels(); }
 
   // --- application-server mode ------------------------------------------------

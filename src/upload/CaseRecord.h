@@ -37,14 +37,14 @@ class CaseLayout {
   bool inRestrictedSet(std::size_t i) const { return restricted_[i]; }
   // Position of a column by name (ASCII letters without case), or -1.
   int find(std::string_view name) const;
+  // Position of a column by name; throws db::Error (42S22) when the table lacks it.
+  std::size_t require(std::string_view name) const;
 
   // Positions of the columns every case step reads.
   std::size_t id, status, flag, elsewhere, cardKind, area, code, childName, birth;
   int selection = -1;  // 选择, when the table has it
 
  private:
-  std::size_t require(std::string_view name) const;
-
   std::vector<std::string> names_;
   std::vector<UploadColumnRole> roles_;
   std::vector<bool> restricted_;

@@ -46,7 +46,7 @@ class UploadPass {
 
   void refused(const CaseLayout& layout, const CaseRecord& record, const std::vector<db::ErrorRecord>& errors,
                const std::string& message);
-  // An ending before the batches: its line to both logs, and the run learns of it.
+  // An ending on a failure: its line (when it has one) to both logs, and the run learns of it.
   void failed(std::string_view line) {
     if (!line.empty()) log_.both(line);
     window_.noteStepFailure();

@@ -28,13 +28,8 @@ constexpr std::array<std::string_view, 21> kCopiedColumns = {
 // The registering doctor's column goes by two names among hosts.
 std::string_view registrarColumn(bool hasUsualName) { return hasUsualName ? child::RegisteringDoctor : "登记医师"; }
 
-std::string localText(const CaseLayout& layout, const CaseRecord& record, std::string_view name) {
-  int i = layout.find(name);
-  if (i < 0) {
-    std::string msg = "the local Child table has no column " + std::string(name);
-    throw db::Error(msg, {db::ErrorRecord{"42S22", msg, 0}});
-  }
-  return record[static_cast<std::size_t>(i)];
+const std::string& localText(const CaseLayout& layout, const CaseRecord& record, std::string_view name) {
+  return record[layout.require(name)];
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "support/ServerErrors.h"
 #include "text/Gbk.h"
+#include "transfer/ProductionSteps.h"
 #include "upload/UploadWorld.h"
 
 namespace casesync::uploadtest {
@@ -229,6 +231,29 @@ TEST(DirectUpload, RefusedCasesAreRecordedSkippedAndSentAgainNextTime) {
     // The server had no row for it: it arrives whole, in step.
     EXPECT_EQ((*world.serverCase(refusedD))["数据状态"], "F");
   }
+}
+
+TEST(DirectUpload, UnwritableErrorLogIsSaidOnceAndTheUploadGoesOn) {
+  UploadWorld world;
+  const auto ids = world.addPendingCases(9);
+  std::ofstream(world.dir() / "txt") << "a file where the folder should be";
+  UploadRun run(world);
+  for (int i : {1, 4, 7}) run.serverFaults().failFrom(caseStatements(ids[i]), 1, {errors::syntaxError("child")});
+  run.upload();
+  const auto& log = run.view().log();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& l) { return l.find("出错记录未能保存,继续上传.") != std::string::npos; }),
+            1);
+  EXPECT_EQ(world.serverDepartment()["传输情况"], "9/6");
+  EXPECT_TRUE(log.back().ends_with("  6条数据上传成功！"));
+}
+
+TEST(DirectUpload, TheRunsProductionStepIsTheDirectUpload) {
+  UploadWorld world;
+  world.addPendingCases(3);
+  UploadRun run(world);
+  makeProductionSteps(run.window())->BitBtnUpLoadClick();
+  EXPECT_EQ(world.serverDepartment()["传输情况"], "3/3");
 }
 
 TEST(DirectUpload, StoppingErrorsLeaveWhatWasSentAndTheRestPending) {

@@ -12,7 +12,6 @@ namespace casesync {
 
 namespace {
 
-using localdb::SqlLiteral;
 using localdb::SqlLiteralBody;
 
 ForwardColumnKind kindOf(const db::ColumnInfo& column) {
@@ -91,35 +90,37 @@ ForwardCase readForwardCase(const db::Cursor& cursor, const ForwardLayout& layou
 }
 
 std::string forwardStatement(const ForwardLayout& layout, const ForwardCase& record) {
-  std::string setList;
-  std::string valuesList;
+  std::string setList, valuesList;
   for (std::size_t i = 0; i < layout.size(); ++i) {
     const std::optional<std::string>& value = record.values[i];
-    const std::string_view plain = value ? trimmed(*value) : std::string_view();
     const std::string& name = layout.name(i);
-
     if (layout.kind(i) == ForwardColumnKind::Selection) {
-      setList += name + (record.selected ? " = '1'," : " = '0',");
-      valuesList += record.selected ? "1" : "0";
-    } else {
-      // A blank text would overwrite what the server holds with nothing.
-      const bool blank = plain.empty();
-      if (layout.kind(i) == ForwardColumnKind::Text) {
-        if (value && !blank && i != layout.id()) setList += name + " = '" + SqlLiteralBody(plain) + "',";
-      } else if (value && !blank) {
-        setList += name + "= " + (isNumber(plain) ? std::string(plain) : SqlLiteral(plain)) + ",";
-      }
-      valuesList += SqlLiteralBody(plain);
+      setList.append(name).append(record.selected ? " = '1'," : " = '0',");
+      valuesList.append(record.selected ? "1" : "0").append("','");
+      continue;
     }
-    valuesList += "','";
+    const std::string_view plain = value ? trimmed(*value) : std::string_view();
+    const std::string body = SqlLiteralBody(plain);
+    // A null or blank value would overwrite what the server holds with nothing.
+    if (!plain.empty()) {
+      if (layout.kind(i) == ForwardColumnKind::Bare)
+        setList.append(name).append("= ").append(isNumber(plain) ? body : "'" + body + "'").append(",");
+      else if (i != layout.id())
+        setList.append(name).append(" = '").append(body).append("',");
+    }
+    valuesList.append(body).append("','");
   }
   if (!setList.empty()) setList.pop_back();                            // the last ","
   if (valuesList.size() >= 2) valuesList.resize(valuesList.size() - 2);  // the last "',"
 
   const std::string id = SqlLiteralBody(record.values[layout.id()].value_or(std::string()));
-  return "IF (SELECT COUNT(*) FROM Child WHERE 儿童内码 = '" + id + "')>0 " + " BEGIN " + "   UPDATE Child SET " +
-         setList + " WHERE 儿童内码 = '" + id + "'" + " END ELSE  BEGIN" + "   INSERT INTO Child VALUES('" +
-         valuesList + ") " + " END";
+  std::string sql;
+  sql.reserve(setList.size() + valuesList.size() + 2 * id.size() + 160);
+  sql.append("IF (SELECT COUNT(*) FROM Child WHERE 儿童内码 = '").append(id).append("')>0 ");
+  sql.append(" BEGIN ").append("   UPDATE Child SET ").append(setList);
+  sql.append(" WHERE 儿童内码 = '").append(id).append("'");
+  sql.append(" END ELSE  BEGIN").append("   INSERT INTO Child VALUES('").append(valuesList).append(") ").append(" END");
+  return sql;
 }
 
 }  // namespace casesync

@@ -148,8 +148,8 @@ LevelForwarding::LevelResult LevelForwarding::UploadToServerLevel(const std::str
     return skip(level.named ? "  连接" + name + "出错,上传退出" : "");
   }
   if (!connection.isConnected()) return skip(level.named ? "  连接" + name + "出错,数据上传退出" : "");
-  // Taken once: a line that drops mid-level must fail the level, not be
-  // quietly dialled again for the rest of its cases.
+  // Taken once: a connection lost mid-level must fail the level, not be
+  // opened again behind its back for the rest of the cases.
   db::Connection& server = connection.get();
 
   // The level's next time is this moment, so that a case changed while the

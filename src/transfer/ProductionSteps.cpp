@@ -6,6 +6,7 @@
 #include "download/DirectDownload.h"
 #include "text/AsciiCase.h"
 #include "upload/DirectUpload.h"
+#include "upload/ForwardLevels.h"
 
 namespace casesync {
 
@@ -54,9 +55,7 @@ class ProductionSteps final : public RunSteps {
   // --- direct mode ------------------------------------------------------------
   void BitBtnDownLoadClick() override { DirectDownload(w_).BitBtnDownLoadClick(); }
   void BitBtnUpLoadClick() override { DirectUpload(w_).BitBtnUpLoadClick(); }
-  void ForwardToServerLevels() override {
-    if (hasForwardingLevels()) unavailable("多级服务器转发");
-  }
+  void ForwardToServerLevels() override { LevelForwarding(w_).ForwardToServerLevels(); }
 
   // --- application-server mode ------------------------------------------------
   bool ConnectAppSrv() override {
@@ -85,14 +84,6 @@ class ProductionSteps final : public RunSteps {
     else if (link.kind == config::setting::LineKindInternet && !link.keepLine)
       unavailable("互联网线路的断开");
     return true;
-  }
-
-  bool hasForwardingLevels() {
-    try {
-      return w_.local().query("SELECT 日期标志 FROM rqbz WHERE 标志描述='010'")->next();
-    } catch (const std::exception&) {
-      return true;  // cannot tell: do not let the run count as complete
-    }
   }
 
   TFormUpDownChild& w_;

@@ -2,8 +2,8 @@
 # of that (`cpack -G DEB`, or `make package`).
 #
 #   bin/                      casesync, casesync-appserver
-#   lib/<arch>/               libpublicdll.so: hosts link against it
-#   lib/<arch>/casesync/      libcasesync.so, the plug-in a host loads, with
+#   lib/                      libpublicdll.so: hosts link against it
+#   lib/casesync/             libcasesync.so, the plug-in a host loads, with
 #                             casesync-host beside it, which loads the plug-in
 #                             from its own folder as a host program does
 #   include/casesync/         the C headers of the plug-in and the services
@@ -45,11 +45,12 @@ if(PROJECT_IS_TOP_LEVEL)
   set(CPACK_PACKAGE_VENDOR "casesync developers")
   set(CPACK_PACKAGE_CONTACT "casesync developers <casesync@example.org>")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "case exchange of a childhood-immunisation information system")
-  set(CPACK_PACKAGE_DESCRIPTION
-      "casesync downloads the child case records that changed upstream and concern a vaccination unit, merges them\n"
-      "into the unit's database, uploads what changed locally and forwards it along the reporting hierarchy.\n"
-      "It contains the plug-in for the host application, the headless casesync command for unattended runs and\n"
-      "the application server.")
+  # One string: Debian folds the lines of the long description itself.
+  string(CONCAT CPACK_PACKAGE_DESCRIPTION
+      "casesync downloads the child case records that changed upstream and concern a vaccination unit, "
+      "merges them into the unit's database, uploads what changed locally and forwards it along the "
+      "reporting hierarchy. It contains the plug-in for the host application, the headless casesync "
+      "command for unattended runs and the application server.")
   set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_LIST_DIR}/../README.md)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_STRIP_FILES ON)

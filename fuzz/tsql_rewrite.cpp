@@ -42,6 +42,17 @@ std::size_t occurrences(std::string_view text, std::string_view part) {
   return n;
 }
 
+// The literal as SQLite must get it: whole, with a NUL byte (which would end
+// SQLite's reading of the statement) spelt char(0).
+std::string sqliteForm(const std::string& literal) {
+  if (literal.find('\0') == std::string::npos) return literal;
+  std::string out = "(";
+  for (char c : literal) {
+    if (c == '\0') out += "'||char(0)||'"; else out += c;
+  }
+  return out + ")";
+}
+
 void rewriteAnything(std::string_view sql) {
   try {
     db::rewriteTsqlForSqlite(sql);
@@ -79,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const std::string& s : step.statements) sent += s + '\n';
       for (const std::string& s : step.otherwise) sent += s + '\n';
     }
-    require(occurrences(sent, literal) >= slots, "a value's literal reaches SQLite unchanged");
+    require(occurrences(sent, sqliteForm(literal)) >= slots, "a value's literal reaches SQLite unchanged");
   } catch (const db::Error&) {
     require(false, "a statement built around literals is always understood");
   }

@@ -1,0 +1,24 @@
+// Server levels of the enabled Rqbz rows. Characters 7-8 of 日期标志 give the
+// level: 00 national, 10 province, 20 city, 30 county. Any other number (or
+// characters that are not digits) is still a server row; it only has no
+// short name, and messages name it by its key.
+// Pure functions; any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace casesync::localdb {
+
+struct ServerLevel {
+  std::optional<int> number;  // characters 7-8 as a number; empty when not digits
+  bool named = false;         // 0, 10, 20 or 30
+  std::string listLabel;      // "国家," "省," "市," "县," or empty
+  std::string messageName;    // "国家服务器" … or the key itself
+};
+
+// key: the row's 日期标志, UTF-8; positions counted in GBK bytes.
+ServerLevel serverLevelOf(std::string_view key);
+
+}  // namespace casesync::localdb

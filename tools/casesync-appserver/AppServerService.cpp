@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include "OracleRewrite.h"
@@ -87,6 +89,30 @@ std::string tableOf(std::string_view command) {
   }
   refuse();
 }
+
+// BEGIN … COMMIT, rolled back when the scope is left without commit().
+class SqliteTransaction {
+ public:
+  explicit SqliteTransaction(db::Connection& db) : db_(db) { db_.execute("BEGIN TRANSACTION"); }
+  ~SqliteTransaction() {
+    if (open_) {
+      try {
+        db_.execute("ROLLBACK TRANSACTION");
+      } catch (...) {
+      }
+    }
+  }
+  SqliteTransaction(const SqliteTransaction&) = delete;
+  SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+  void commit() {
+    db_.execute("COMMIT TRANSACTION");
+    open_ = false;
+  }
+
+ private:
+  db::Connection& db_;
+  bool open_ = true;
+};
 
 }  // namespace
 
@@ -209,6 +235,12 @@ json AppServerService::apply(const Provider& p, const json& request) {
   };
 
   std::lock_guard lock(mutex_);
+  // On SQLite one transaction per apply saves a disk sync per row. A row the
+  // database refuses undoes only its own statement, so the other rows still
+  // commit; a server that dies half-way commits nothing, and the client's
+  // verification then finds none of the batch.
+  std::optional<SqliteTransaction> transaction;
+  if (sqlite_ && (!inserted.empty() || !modified.empty())) transaction.emplace(db_);
   bool stop = false;
   for (std::size_t i = 0; i < inserted.size() && !stop; ++i) {
     try {
@@ -248,6 +280,7 @@ json AppServerService::apply(const Provider& p, const json& request) {
       stop = rowFailed(inserted.size() + j, e.what());
     }
   }
+  if (transaction) transaction->commit();
   return {{"errorCount", errorCount}, {"errors", std::move(errors)}};
 }
 

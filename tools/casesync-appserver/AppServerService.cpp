@@ -57,22 +57,22 @@ std::vector<db::Value> valueRow(const json& row, std::size_t width, const std::s
 // which is where its rows are written back.
 std::string tableOf(std::string_view command) {
   auto t = tokenizeSql(command);
-  auto refuse = [&] {
-    throw RequestError(422, "cannot tell which single table the command \"" + std::string(command) + "\" reads");
+  auto refuse = [&]() -> RequestError {
+    return RequestError(422, "cannot tell which single table the command \"" + std::string(command) + "\" reads");
   };
-  if (t.empty() || !isKeyword(command, t[0], "SELECT")) refuse();
+  if (t.empty() || !isKeyword(command, t[0], "SELECT")) throw refuse();
   int depth = 0;
   for (std::size_t i = 1; i < t.size(); ++i) {
     if (isSymbol(command, t[i], "(")) ++depth;
     else if (isSymbol(command, t[i], ")")) --depth;
     else if (depth == 0 && isKeyword(command, t[i], "FROM")) {
-      if (i + 1 >= t.size()) refuse();
+      if (i + 1 >= t.size()) throw refuse();
       const Token& name = t[i + 1];
       if (i + 2 < t.size()) {
         const Token& after = t[i + 2];
         bool clause = isKeyword(command, after, "WHERE") || isKeyword(command, after, "ORDER") ||
                       isKeyword(command, after, "GROUP") || isSymbol(command, after, ";");
-        if (!clause) refuse();
+        if (!clause) throw refuse();
       }
       std::string_view text = tokenText(command, name);
       if (name.kind == TokenKind::Word) return std::string(text);
@@ -84,10 +84,10 @@ std::string tableOf(std::string_view command) {
         }
         return out;
       }
-      refuse();
+      throw refuse();
     }
   }
-  refuse();
+  throw refuse();
 }
 
 // BEGIN … COMMIT, rolled back when the scope is left without commit().

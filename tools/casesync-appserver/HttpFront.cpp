@@ -37,9 +37,11 @@ HttpFront::HttpFront(AppServerService& service, std::string token, std::ostream&
     : service_(service), token_(std::move(token)), log_(log), clock_(clock), server_(std::make_unique<Server>()) {
   auto& http = server_->http;
   http.set_tcp_nodelay(true);
-  // One client keeps one connection for a whole run: hundreds of calls.
+  // One client keeps one connection for a whole run: hundreds of calls. An
+  // idle connection is dropped after two seconds (the client simply connects
+  // again), because stopping the server waits for idle connections to end.
   http.set_keep_alive_max_count(100000);
-  http.set_keep_alive_timeout(60);
+  http.set_keep_alive_timeout(2);
   http.set_payload_max_length(std::size_t{256} << 20);
 
   auto handler = [this](const httplib::Request& req, httplib::Response& res) {

@@ -47,7 +47,7 @@ class ConfigFile {
   // Profile write of one key: replaces the value of the key's first line in
   // the section, adds the key to the section, or adds the section at the end
   // of the file; creates the file (CR LF lines) when it is missing. The value
-  // is written in the file's encoding and must be one line. The file is
+  // is written in GBK and must be one line. The file is
   // replaced atomically, so a crash leaves the old or the new file.
   // Raises ConfigError when the file cannot be written.
   void writeString(std::string_view section, std::string_view key, std::string_view value) const;

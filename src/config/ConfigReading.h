@@ -11,16 +11,18 @@
 // a section no name can reach, so its keys read as defaults. Parsing stops at
 // a NUL byte.
 //
-// Values are stored in GBK (in UTF-8 when the file starts with a UTF-8 byte
-// order mark). readRaw gives the bytes as stored, which is what scrambled
-// values must be unscrambled from; the other reads give UTF-8, with bytes
-// that are not valid in the file's encoding shown as U+FFFD.
+// Values are stored in GBK. readRaw gives the bytes as stored, which is what
+// scrambled values must be unscrambled from; the other reads give UTF-8,
+// with bytes that are not valid GBK shown as U+FFFD (as the Windows
+// conversions show them), so a damaged value reads damaged but never stops a
+// reader.
 //
 // Immutable after construction and cheap to copy (the parsed file is shared);
 // any thread may read it.
 #pragma once
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,8 +43,7 @@ class ConfigReading {
   bool fileFound() const { return found_; }
   const std::filesystem::path& path() const { return path_; }
 
-  // The value as stored (file encoding); the default, which is UTF-8, is
-  // given in the file's encoding.
+  // The value as stored (GBK bytes); a default (UTF-8) is given as GBK.
   std::string readRaw(std::string_view section, std::string_view key, std::string_view defaultValue) const;
   std::string readRaw(const Setting& setting) const;
 
@@ -54,19 +55,18 @@ class ConfigReading {
   // out of range, empty) gives the setting's default as a number; this is the
   // notice flag's rule.
   int readInt(const Setting& setting) const;
-  // The same, but a present value that is not a number raises ConfigError
-  // naming the key: for batch sizes and ports, where guessing would hide a
-  // broken installation. A missing key still gives the default.
-  int readNumber(const Setting& setting) const;
+  // The same, but a present value that is not a number, or is below
+  // `minimum`, raises ConfigError naming the key: for batch sizes and ports,
+  // where guessing would hide a broken installation (a batch size of 0 would
+  // end an upload at once as if every case had been sent). A missing key
+  // still gives the default.
+  int readNumber(const Setting& setting, int minimum = std::numeric_limits<int>::min()) const;
 
   // A value that may be stored scrambled: the raw bytes go through
   // DecodeConfigValue (decided by this reading's [KvUp] "Data Source") and
   // only then become UTF-8.
   std::string readDecoded(const Setting& setting) const;
 
-  // File bytes (as readRaw gives them) as UTF-8, and back.
-  std::string toText(std::string_view raw) const;
-  std::string fromText(std::string_view text) const;
 
  private:
   std::shared_ptr<const ProfileDocument> document_;

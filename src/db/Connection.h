@@ -11,6 +11,7 @@
 #pragma once
 
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,6 +68,14 @@ class Cursor {
   double real(const char* name) const { return real(std::string_view(name)); }
   bool boolean(const char* name) const { return boolean(std::string_view(name)); }
   Value value(const char* name) const { return value(std::string_view(name)); }
+  // a literal position such as text(0) would otherwise be ambiguous between
+  // the size_t and the const char* overloads
+  template <std::integral I> bool isNull(I column) const { return isNull(static_cast<std::size_t>(column)); }
+  template <std::integral I> std::string text(I column) const { return text(static_cast<std::size_t>(column)); }
+  template <std::integral I> std::int64_t integer(I column) const { return integer(static_cast<std::size_t>(column)); }
+  template <std::integral I> double real(I column) const { return real(static_cast<std::size_t>(column)); }
+  template <std::integral I> bool boolean(I column) const { return boolean(static_cast<std::size_t>(column)); }
+  template <std::integral I> Value value(I column) const { return value(static_cast<std::size_t>(column)); }
 };
 
 class Connection {

@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "db/ConfiguredConnection.h"
 #include "db/Connection.h"
@@ -58,6 +60,13 @@ class TFormUpDownChild {
   // when the text contains "socket error", drops anything else.
   void AppException(std::string_view errorText);
 
+  // Runs one event handler the way the window's message loop does: once the
+  // window is shown (the error hook installed), an error the handler lets
+  // through ends the handler and goes to AppException; before that it goes
+  // on to the caller, as errors of creation and showing reach the host.
+  template <class Handler>
+  void dispatch(Handler&& handler);
+
   // --- shared services for the steps ------------------------------------
   // Runs one statement on the local database; true when it FAILED (the error is swallowed).
   bool ExecLocalSql(std::string_view sql);
@@ -79,6 +88,18 @@ class TFormUpDownChild {
   bool runCompleted() const { return runCompleted_; }
   // True when the window asked to be closed (failed check or close button).
   bool closeRequested() const { return closeRequested_; }
+  // A step that is not built into this program logs so and calls this: the
+  // run then cannot count as complete, whatever else happened.
+  void noteStepUnavailable() { stepUnavailable_ = true; }
+  bool stepUnavailable() const { return stepUnavailable_; }
+  // True once BitBtnConServerClick has begun.
+  bool runStarted() const { return runStarted_; }
+  // Timer1 is switched on and has not fired yet.
+  bool timerArmed() const { return timerArmed_; }
+  // BitBtnConServer is visible and enabled, so a click would start a run.
+  bool connectAvailable() const { return connectVisible_ && connectEnabled_; }
+  // Text of the last error that reached the error hook; empty when none did.
+  const std::string& lastError() const { return lastError_; }
 
   db::Connection& local() { return ctx_.local; }
   db::ConfiguredConnection& KVServer() { return kvServer_; }
@@ -101,6 +122,12 @@ class TFormUpDownChild {
   std::string ServerTimeText;  // application-server time text, set by its download
 
  private:
+  // The window remembers what it showed where its own logic reads it back.
+  void setLabel1Caption(std::string caption);
+  void showConnect(bool visible);
+  void setConnectEnabled(bool enabled);
+  void armTimer();
+
   Context ctx_;
   const ShareData* shareData_ = nullptr;
   db::ConfiguredConnection kvServer_;
@@ -109,6 +136,26 @@ class TFormUpDownChild {
   bool runCompleted_ = false;
   bool closeRequested_ = false;
   bool timerArmed_ = false;
+  bool stepUnavailable_ = false;
+  bool runStarted_ = false;
+  bool errorHookInstalled_ = false;
+  bool connectVisible_ = true;
+  bool connectEnabled_ = true;
+  std::string label1Caption_;
+  std::string lastError_;
 };
+
+template <class Handler>
+void TFormUpDownChild::dispatch(Handler&& handler) {
+  try {
+    std::forward<Handler>(handler)();
+  } catch (const std::exception& e) {
+    if (!errorHookInstalled_) throw;
+    AppException(e.what());
+  } catch (...) {
+    if (!errorHookInstalled_) throw;
+    AppException("unknown error");
+  }
+}
 
 }  // namespace casesync

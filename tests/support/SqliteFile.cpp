@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "db/SqliteConnection.h"
+
 namespace casesync::testsupport {
 
 std::string sqliteConnectionString(const std::filesystem::path& file) {
@@ -12,7 +14,7 @@ std::string sqliteConnectionString(const std::filesystem::path& file) {
 }
 
 std::unique_ptr<db::Connection> openSqliteFile(const std::filesystem::path& file) {
-  return db::openConnection(sqliteConnectionString(file));
+  return db::openSqlite(file.string(), std::chrono::seconds(0));
 }
 
 }  // namespace casesync::testsupport

@@ -1,0 +1,56 @@
+#include "db/odbc/Diagnostics.h"
+
+#include <string>
+
+#include "db/SqliteErrors.h"
+#include "db/odbc/NoCase.h"
+
+namespace casesync::db::odbc {
+
+namespace {
+
+// ODBC 3 drivers say 42S02 for a missing table where SQL Server's own
+// provider says S0002, and the exchange tells a missing table by S0002.
+void toServerState(ErrorRecord& record) {
+  if (record.sqlState == "42S02") record.sqlState = "S0002";
+}
+
+void classifySqliteMessage(ErrorRecord& record, bool connecting) {
+  if (record.sqlState != "HY000" && record.sqlState != "S1000") return;
+  // The driver's native error is SQLite's result code where it has one.
+  int resultCode = record.nativeError > 0 && record.nativeError <= 0xFFFF ? static_cast<int>(record.nativeError) : -1;
+  record.sqlState = sqliteErrorRecord(resultCode, record.description, connecting).sqlState;
+}
+
+}  // namespace
+
+DiagnosticsPolicy diagnosticsPolicyFor(std::string_view driver) {
+  DiagnosticsPolicy policy;
+  policy.sqliteDriver = containsNoCase(driver, "sqlite");
+  if (policy.sqliteDriver || containsNoCase(driver, "psql") || containsNoCase(driver, "postgres"))
+    policy.maxRecords = 1;
+  return policy;
+}
+
+std::vector<ErrorRecord> readDiagnostics(TextCalls& text, SQLSMALLINT handleType, SQLHANDLE handle,
+                                         const DiagnosticsPolicy& policy, std::string_view operation) {
+  std::vector<ErrorRecord> records;
+  for (int number = 1; handle != SQL_NULL_HANDLE && number <= policy.maxRecords; ++number) {
+    ErrorRecord record;
+    SQLRETURN rc = text.diagRecord(handleType, handle, static_cast<SQLSMALLINT>(number), record);
+    if (!SQL_SUCCEEDED(rc)) break;
+    if (policy.sqliteDriver) classifySqliteMessage(record, policy.connecting);
+    toServerState(record);
+    records.push_back(std::move(record));
+  }
+  if (records.empty())
+    records.push_back(ErrorRecord{"HY000", std::string(operation) + " failed and the driver gave no reason", 0});
+  if (policy.connecting && records.front().sqlState.rfind("08", 0) != 0) {
+    // Keep the driver's own records (28000 bad login, IM002 unknown driver …)
+    // behind a class-08 record, so callers see a failed connection first.
+    records.insert(records.begin(), ErrorRecord{"08001", records.front().description, records.front().nativeError});
+  }
+  return records;
+}
+
+}  // namespace casesync::db::odbc

@@ -1,0 +1,246 @@
+#include "db/sqlite/SqliteBackend.h"
+
+#include <strings.h>
+
+#include <climits>
+#include <utility>
+
+#include "db/SqliteConnection.h"
+#include "db/SqliteErrors.h"
+#include "db/TsqlDialect.h"
+#include "db/sqlite/SqliteColumnType.h"
+#include "db/sqlite/SqliteCursor.h"
+
+namespace casesync::db {
+
+namespace {
+
+[[noreturn]] void throwRecord(std::string sqlState, std::string message) {
+  throw Error(message, {ErrorRecord{std::move(sqlState), message, 0}});
+}
+
+// Milliseconds a statement waits for a lock held by another connection.
+// SQLite has no command time-out of its own; "0 = no limit" becomes one
+// minute, because in this single-process use a lock held that long means two
+// of our own connections wait on each other, and failing beats hanging the
+// window.
+int busyMilliseconds(std::chrono::seconds timeout) {
+  if (timeout.count() <= 0) return 60'000;
+  if (timeout.count() >= INT_MAX / 1000) return INT_MAX;
+  return static_cast<int>(timeout.count() * 1000);
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> openSqlite(const std::string& path, std::chrono::seconds timeout) {
+  if (path.empty()) throwRecord("08001", "no SQLite database file named (Data Source is empty)");
+  sqlite3* raw = nullptr;
+  int rc = ::sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  auto db = sqlite::SqliteDatabase::owning(raw);
+  auto failOpen = [&](int code) {
+    ErrorRecord r = sqliteErrorRecord(code, raw ? ::sqlite3_errmsg(raw) : ::sqlite3_errstr(code), true);
+    std::string msg = "cannot open the SQLite database " + path + ": " + r.description;
+    throw Error(msg, {std::move(r)});
+  };
+  if (rc != SQLITE_OK) failOpen(raw ? ::sqlite3_extended_errcode(raw) : rc);
+  ::sqlite3_extended_result_codes(raw, 1);
+  ::sqlite3_busy_timeout(raw, busyMilliseconds(timeout));
+  // The first statement reads the file: a file that is no database fails here, while opening.
+  rc = ::sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) failOpen(::sqlite3_extended_errcode(raw));
+  return std::make_unique<sqlite::SqliteBackend>(std::move(db));
+}
+
+std::unique_ptr<Connection> adoptSqlite(sqlite3* db) {
+  if (!db) throwRecord("08001", "the host passed no SQLite connection");
+  return std::make_unique<sqlite::SqliteBackend>(sqlite::SqliteDatabase::borrowing(db));
+}
+
+namespace sqlite {
+
+namespace {
+
+// True for statements whose row count SQL Server reports (INSERT, UPDATE,
+// DELETE); DDL and SELECT report none.
+bool reportsRowCount(sqlite3_stmt* stmt) {
+  if (::sqlite3_stmt_readonly(stmt) || ::sqlite3_column_count(stmt) != 0) return false;
+  const char* s = ::sqlite3_sql(stmt);
+  while (s && (*s == ' ' || *s == '\t' || *s == '\r' || *s == '\n')) ++s;
+  if (!s) return false;
+  for (const char* w : {"insert", "update", "delete", "replace"})
+    if (::strncasecmp(s, w, std::char_traits<char>::length(w)) == 0) return true;
+  return false;
+}
+
+bool onlyBlanks(std::string_view s) {
+  for (char c : s)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';') return false;
+  return true;
+}
+
+}  // namespace
+
+SqliteBackend::SqliteBackend(SqliteDatabase db) : db_(std::move(db)) {}
+
+template <class F>
+auto SqliteBackend::guarded(F&& operation) {
+  errors_.clear();
+  try {
+    return operation();
+  } catch (const Error& e) {
+    // Failures found outside SQLite (the planner, a closed connection) land in the list too.
+    if (errors_.empty()) errors_ = e.records();
+    throw;
+  }
+}
+
+sqlite3* SqliteBackend::handle() {
+  if (!db_.get()) throwRecord("08003", "the database connection is closed");
+  return db_.get();
+}
+
+void SqliteBackend::fail(std::vector<ErrorRecord> records) {
+  errors_ = std::move(records);
+  throw Error(errors_);
+}
+
+void SqliteBackend::failWithSqliteError(int resultCode) {
+  sqlite3* db = db_.get();
+  int code = db ? ::sqlite3_extended_errcode(db) : resultCode;
+  // The handle's code is the extended form of the step's result, unless another call intervened.
+  if ((code & 0xff) != (resultCode & 0xff)) code = resultCode;
+  fail({sqliteErrorRecord(code, db ? ::sqlite3_errmsg(db) : ::sqlite3_errstr(resultCode))});
+}
+
+SqliteStatement SqliteBackend::prepare(std::string_view sql, std::string_view* rest) {
+  sqlite3* db = handle();
+  sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
+  int rc = ::sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
+  SqliteStatement stmt(raw);
+  if (rc != SQLITE_OK) failWithSqliteError(rc);
+  if (rest) *rest = tail ? sql.substr(static_cast<std::size_t>(tail - sql.data())) : std::string_view();
+  return stmt;
+}
+
+std::int64_t SqliteBackend::stepToEnd(SqliteStatement& statement) {
+  int rc;
+  while ((rc = ::sqlite3_step(statement.get())) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE) failWithSqliteError(rc);
+  return reportsRowCount(statement.get()) ? ::sqlite3_changes64(db_.get()) : -1;
+}
+
+std::int64_t SqliteBackend::runAll(std::string_view sql) {
+  std::int64_t affected = -1;
+  while (!onlyBlanks(sql)) {
+    std::string_view rest;
+    SqliteStatement stmt = prepare(sql, &rest);
+    sql = rest;
+    if (!stmt) continue;  // only a comment
+    std::int64_t n = stepToEnd(stmt);
+    if (n >= 0) affected = (affected < 0 ? 0 : affected) + n;
+  }
+  return affected;
+}
+
+bool SqliteBackend::condition(const std::string& conditionQuery) {
+  SqliteStatement stmt = prepare(conditionQuery);
+  int rc = ::sqlite3_step(stmt.get());
+  if (rc == SQLITE_DONE) return false;
+  if (rc != SQLITE_ROW) failWithSqliteError(rc);
+  return ::sqlite3_column_int64(stmt.get(), 0) != 0;
+}
+
+std::int64_t SqliteBackend::execute(std::string_view sql) {
+  return guarded([&] {
+    handle();
+    std::int64_t affected = -1;
+    for (const SqliteStep& step : planTsqlForSqlite(sql)) {
+      const auto& chosen = step.condition.empty() || condition(step.condition) ? step.statements : step.otherwise;
+      for (const std::string& s : chosen) {
+        std::int64_t n = runAll(s);
+        if (n >= 0) affected = (affected < 0 ? 0 : affected) + n;
+      }
+    }
+    return affected;
+  });
+}
+
+std::int64_t SqliteBackend::execute(std::string_view sql, const std::vector<Value>& params) {
+  return guarded([&] {
+    handle();
+    std::string text = rewriteTsqlForSqlite(sql);
+    std::string_view rest;
+    SqliteStatement stmt = prepare(text, &rest);
+    if (!stmt || !onlyBlanks(rest))
+      throwRecord("HY000", "a statement with bound parameters must be exactly one statement");
+    sqlite3_stmt* s = stmt.get();
+    if (::sqlite3_bind_parameter_count(s) != static_cast<int>(params.size()))
+      throwRecord("07002", "the statement has " + std::to_string(::sqlite3_bind_parameter_count(s)) +
+                               " parameters but " + std::to_string(params.size()) + " values were given");
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      const Value& v = params[i];
+      const int at = static_cast<int>(i + 1);
+      int rc;
+      if (v.isNull())
+        rc = ::sqlite3_bind_null(s, at);
+      else if (v.isText())
+        rc = ::sqlite3_bind_text64(s, at, v.text().data(), v.text().size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      else if (v.isInteger())
+        rc = ::sqlite3_bind_int64(s, at, v.integer());
+      else if (v.isReal())
+        rc = ::sqlite3_bind_double(s, at, v.real());
+      else
+        rc = ::sqlite3_bind_int(s, at, v.boolean() ? 1 : 0);
+      if (rc != SQLITE_OK) failWithSqliteError(rc);
+    }
+    return stepToEnd(stmt);
+  });
+}
+
+std::unique_ptr<Cursor> SqliteBackend::query(std::string_view sql) {
+  return guarded([&]() -> std::unique_ptr<Cursor> {
+    handle();
+    // Statements before the last one run first (SET-like preambles); the last one is the result.
+    std::vector<std::string> statements;
+    for (SqliteStep& step : planTsqlForSqlite(sql)) {
+      if (!step.condition.empty()) throwRecord("HY000", "an IF batch returns no rows; run it with execute");
+      for (std::string& s : step.statements) statements.push_back(std::move(s));
+    }
+    if (statements.empty()) throwRecord("HY000", "the query holds no statement");
+    for (std::size_t i = 0; i + 1 < statements.size(); ++i) runAll(statements[i]);
+    SqliteStatement stmt = prepare(statements.back());
+    if (!stmt) throwRecord("HY000", "the query holds no statement");
+    int rc = ::sqlite3_step(stmt.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) failWithSqliteError(rc);
+    return std::make_unique<SqliteCursor>(*this, std::move(stmt), rc);
+  });
+}
+
+std::vector<ColumnInfo> SqliteBackend::tableColumns(std::string_view table) {
+  return guarded([&] {
+    SqliteStatement stmt = prepare("SELECT name, type FROM pragma_table_info(?1)");
+    ::sqlite3_bind_text64(stmt.get(), 1, table.data(), table.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    std::vector<ColumnInfo> out;
+    int rc;
+    while ((rc = ::sqlite3_step(stmt.get())) == SQLITE_ROW) {
+      auto text = [&](int c) {
+        const unsigned char* t = ::sqlite3_column_text(stmt.get(), c);
+        return t ? std::string(reinterpret_cast<const char*>(t),
+                               static_cast<std::size_t>(::sqlite3_column_bytes(stmt.get(), c)))
+                 : std::string();
+      };
+      out.push_back(ColumnInfo{text(0), columnTypeFromDeclared(text(1))});
+    }
+    if (rc != SQLITE_DONE) failWithSqliteError(rc);
+    if (out.empty()) {
+      std::string msg = "no such table: " + std::string(table);
+      fail({ErrorRecord{"S0002", msg, SQLITE_ERROR}});
+    }
+    return out;
+  });
+}
+
+}  // namespace sqlite
+}  // namespace casesync::db

@@ -1,0 +1,55 @@
+// The SQLite implementation of db::Connection (public factory: SqliteConnection.h).
+//
+// Every statement text goes through the T-SQL planner: plain statements run
+// one after the other, an IF … ELSE batch runs its condition query first and
+// then the chosen branch. The connection owns or borrows its sqlite3 handle
+// (SqliteHandles.h) and keeps the error list of its last operation; cursors
+// it hands out report their own failures into that list as well, so they
+// must not outlive it. One thread at a time.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/Connection.h"
+#include "db/sqlite/SqliteHandles.h"
+
+namespace casesync::db::sqlite {
+
+class SqliteBackend final : public Connection {
+ public:
+  explicit SqliteBackend(SqliteDatabase db);
+
+  bool isConnected() const override { return db_.get() != nullptr; }
+  void close() noexcept override { db_.reset(); }
+
+  std::int64_t execute(std::string_view sql) override;
+  std::int64_t execute(std::string_view sql, const std::vector<Value>& params) override;
+  std::unique_ptr<Cursor> query(std::string_view sql) override;
+  const std::vector<ErrorRecord>& errors() const override { return errors_; }
+  std::vector<ColumnInfo> tableColumns(std::string_view table) override;
+  std::string dbmsName() const override { return "SQLite"; }
+
+  // Records the connection's current SQLite error as the error list and
+  // throws it. Used by cursors when a later row fails.
+  [[noreturn]] void failWithSqliteError(int resultCode);
+
+ private:
+  template <class F>
+  auto guarded(F&& operation);
+  sqlite3* handle();
+  [[noreturn]] void fail(std::vector<ErrorRecord> records);
+
+  // Prepares the first statement of `sql`; `rest` receives the unparsed tail.
+  SqliteStatement prepare(std::string_view sql, std::string_view* rest = nullptr);
+  // Runs every statement of `sql` to its end; affected rows, or -1 when none reports any.
+  std::int64_t runAll(std::string_view sql);
+  std::int64_t stepToEnd(SqliteStatement& statement);
+  bool condition(const std::string& conditionQuery);
+
+  SqliteDatabase db_;
+  std::vector<ErrorRecord> errors_;
+};
+
+}  // namespace casesync::db::sqlite

@@ -1,0 +1,45 @@
+#include "db/sqlite/SqliteColumnType.h"
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace casesync::db::sqlite {
+
+ColumnType columnTypeFromDeclared(std::string_view declared) {
+  // The base name in lower case: "NVARCHAR(20)" -> "nvarchar", "unsigned big int" stays whole.
+  std::string t;
+  for (char c : declared) {
+    if (c == '(') break;
+    t += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  while (!t.empty() && t.front() == ' ') t.erase(0, 1);
+  if (t.empty()) return ColumnType::Unknown;
+
+  if (t == "bit" || t == "bool" || t == "boolean") return ColumnType::Boolean;
+  if (t.rfind("date", 0) == 0 || t == "smalldatetime" || t == "timestamp") return ColumnType::DateTime;
+  if (t.find("int") != std::string::npos) return ColumnType::Integer;
+  if (t == "real" || t == "float" || t == "double" || t == "double precision" || t == "numeric" ||
+      t == "decimal" || t == "money" || t == "smallmoney")
+    return ColumnType::Real;
+  if (t == "blob" || t == "binary" || t == "varbinary" || t == "image") return ColumnType::Blob;
+  return ColumnType::Text;
+}
+
+ColumnType columnTypeFromStorage(int storageClass) {
+  switch (storageClass) {
+    case SQLITE_INTEGER:
+      return ColumnType::Integer;
+    case SQLITE_FLOAT:
+      return ColumnType::Real;
+    case SQLITE_TEXT:
+      return ColumnType::Text;
+    case SQLITE_BLOB:
+      return ColumnType::Blob;
+    default:
+      return ColumnType::Unknown;
+  }
+}
+
+}  // namespace casesync::db::sqlite

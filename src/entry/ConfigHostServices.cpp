@@ -1,0 +1,127 @@
+#include "entry/ConfigHostServices.h"
+
+#include <stdexcept>
+
+#include "config/ConfigFile.h"
+#include "db/ConnectionString.h"
+#include "text/DateTimeText.h"
+
+namespace casesync {
+
+namespace {
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool needsQuotes(std::string_view value) {
+  if (value.empty()) return false;
+  return value.find_first_of(";\"'") != std::string_view::npos || value.front() == ' ' || value.back() == ' ';
+}
+
+std::string quoteValue(std::string_view value) {
+  if (!needsQuotes(value)) return std::string(value);
+  std::string out = "\"";
+  for (char c : value) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + '"';
+}
+
+std::string rebuild(const db::ConnectionString& cs, std::string_view replacedKey, std::string_view newValue) {
+  std::string out;
+  for (const auto& [key, value] : cs.entries()) {
+    if (!out.empty()) out += ';';
+    out += key + "=" + quoteValue(equalsNoCase(key, replacedKey) ? newValue : std::string_view(value));
+  }
+  return out;
+}
+
+// A SQLite file named relative to the host program belongs to that folder.
+std::string anchorSqlitePath(const std::string& connectionString, const std::filesystem::path& hostDir) {
+  const db::ConnectionString cs = db::ConnectionString::parse(connectionString);
+  if (cs.providerName() != "SQLITE") return connectionString;
+  const std::filesystem::path file = cs.get("Data Source");
+  if (file.empty() || file.is_absolute() || file == ":memory:") return connectionString;
+  return rebuild(cs, "Data Source", (hostDir / file).lexically_normal().string());
+}
+
+// `needsDate`: a time alone ("10:20") is no date, though it parses as one.
+text::LocalDateTime parseStored(std::string_view text, const char* what, bool needsDate) {
+  const std::optional<text::LocalDateTime> t = text::parseDateTime(text);
+  if (!t || (needsDate && text.find('-') == std::string_view::npos)) throw std::invalid_argument(std::string("unreadable ") + what + " text \"" + std::string(text) + "\"");
+  return *t;
+}
+
+bool isBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+}  // namespace
+
+std::string composeConnectionString(const ServerSettings& s) {
+  std::string out = "Provider=" + quoteValue(s.provider) + ";Persist Security Info=False;User ID=" + quoteValue(s.userId) +
+                    ";Password=" + quoteValue(s.password) + ";Initial Catalog=" + quoteValue(s.initialCatalog) +
+                    ";Data Source=";
+  out += s.port.empty() ? quoteValue(s.dataSource) : quoteValue(s.dataSource + "," + s.port);
+  return out;
+}
+
+ConfigHostServices::ConfigHostServices(std::filesystem::path hostDir, ShareData shareData)
+    : hostDir_(std::move(hostDir)), shareData_(std::move(shareData)) {}
+
+std::string ConfigHostServices::connectionStringFor(std::string_view kind) const {
+  namespace key = config::serverkey;
+  const config::ConfigReading settings = config::ConfigFile::inHostDir(hostDir_).open();
+  const auto read = [&](std::string_view name) { return settings.ReadConfigString(kind, name, ""); };
+
+  std::string connectionString = read(key::ConnectionString);
+  if (connectionString.empty()) {
+    ServerSettings server;
+    server.provider = read(key::Provider);
+    server.initialCatalog = read(key::InitialCatalog);
+    // Only the upload server's values may be stored scrambled.
+    const bool mayBeScrambled = equalsNoCase(kind, config::setting::KvUpDataSource.section);
+    const auto secret = [&](std::string_view name) {
+      return mayBeScrambled ? settings.readDecoded(config::Setting{kind, name, ""}) : read(name);
+    };
+    server.userId = secret(key::UserId);
+    server.password = secret(key::PassWord);
+    server.dataSource = secret(key::DataSource);
+    server.port = secret(key::Port);
+    if (server.provider.empty() && server.dataSource.empty())
+      throw std::runtime_error("no connection settings for server kind \"" + std::string(kind) +
+                               "\" in INI/KVINI.ini (section [" + std::string(kind) + "])");
+    connectionString = composeConnectionString(server);
+  }
+  return anchorSqlitePath(connectionString, hostDir_);
+}
+
+void ConfigHostServices::GetSvrParam(db::ConfiguredConnection& connection, std::string_view kind) {
+  connection.setConnectionString(connectionStringFor(kind));
+}
+
+text::LocalDateTime ConfigHostServices::FormatStrToDate(std::string_view text) const {
+  // An empty date means nothing was stored yet: the earliest date there is.
+  if (isBlank(text)) return text::LocalDateTime{};
+  text::LocalDateTime t = parseStored(text, "date", true);
+  t.hour = t.minute = t.second = t.millisecond = 0;
+  return t;
+}
+
+text::LocalDateTime ConfigHostServices::FormatStrToTime(std::string_view text) const {
+  if (isBlank(text)) return text::LocalDateTime{};
+  const text::LocalDateTime parsed = parseStored(text, "time", false);
+  text::LocalDateTime t;  // the time of day on 1899-12-30
+  t.hour = parsed.hour;
+  t.minute = parsed.minute;
+  t.second = parsed.second;
+  t.millisecond = parsed.millisecond;
+  return t;
+}
+
+}  // namespace casesync

@@ -1,0 +1,15 @@
+#include "localdb/StatusCodes.h"
+
+namespace casesync::localdb {
+
+bool status::isUnsent(std::string_view letter) {
+  return letter.size() == 1 && Unsent.find(letter.front()) != std::string_view::npos;
+}
+
+std::string_view departmentstate::displayText(std::string_view state) {
+  if (state == Complete) return "成功";
+  if (state == Incomplete) return "失败";
+  return {};
+}
+
+}  // namespace casesync::localdb

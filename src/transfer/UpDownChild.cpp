@@ -1,0 +1,333 @@
+#include "transfer/UpDownChild.h"
+
+#include <charconv>
+#include <stdexcept>
+
+#include "appserver/SrvConType.h"
+#include "config/ConfigError.h"
+#include "config/ConfigFile.h"
+#include "localdb/LocalStatements.h"
+#include "localdb/ServerLevel.h"
+#include "localdb/Tables.h"
+#include "net/CheckServerAddresses.h"
+#include "net/LocalIdentity.h"
+#include "text/DateTimeText.h"
+#include "text/Gbk.h"
+#include "text/LogTimestamp.h"
+
+namespace casesync {
+
+namespace {
+
+constexpr const char* kVaccineCheck =
+    "select 疫苗编码 from YMGL where ((疫苗编码='!')and(疫苗别名='霍乱')) or ((疫苗编码='W')and(疫苗别名='伤寒')) "
+    "or ((疫苗编码='\\')and(疫苗别名='转移因子'))";
+constexpr const char* kChildCodeCheck = "select 儿童编码 from child where len(儿童编码) <> 18";
+
+constexpr const char* kConnectingLine = "  正在连接服务器!";
+constexpr const char* kLinkFailedLine = "  连接数据库失败，请联系维护人员!";
+constexpr const char* kVerifyFailedLine = " 验证数据库失败,请联系维护人员!";
+
+// The date of `date` with the time of day of `time`: what adding the host's
+// two date-time values gives when the date part is at midnight, without the
+// rounding of floating-point days.
+text::LocalDateTime combine(const text::LocalDateTime& date, const text::LocalDateTime& time) {
+  text::LocalDateTime t = date;
+  t.hour = time.hour;
+  t.minute = time.minute;
+  t.second = time.second;
+  t.millisecond = time.millisecond;
+  return t;
+}
+
+// The caption without its last character (the final comma, or the colon when
+// no row named a level). Characters, not bytes: a UTF-8 sequence is dropped whole.
+std::string dropLastCharacter(std::string text) {
+  if (text.empty()) return text;
+  std::size_t end = text.size() - 1;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
+
+std::size_t countRows(db::Cursor& cursor) {
+  std::size_t n = 0;
+  while (cursor.next()) ++n;
+  return n;
+}
+
+}  // namespace
+
+TFormUpDownChild::TFormUpDownChild(Context context) : ctx_(context) { FormCreate(); }
+
+TFormUpDownChild::~TFormUpDownChild() {
+  // FormDestroy. The notice is shown by one opening of the window only, so
+  // its keys are reset however the window ends; a destructor must not throw,
+  // and a file that cannot be written only means the notice shows again.
+  try {
+    config::ConfigFile::inHostDir(ctx_.hostDir).resetNotice();
+  } catch (...) {
+  }
+  kvServer_.close();
+}
+
+void TFormUpDownChild::setSteps(std::unique_ptr<RunSteps> steps) { steps_ = std::move(steps); }
+
+// ---------------------------------------------------------------------------
+// Lifecycle
+
+void TFormUpDownChild::FormCreate() {
+  const config::ConfigReading settings = config::ConfigFile::inHostDir(ctx_.hostDir).open();
+  if (settings.readInt(config::setting::AutoRun) == 1) {
+    setLabel1Caption(settings.ReadConfigString(config::setting::AutoRunInfo));
+    view().setLabel1Colour(LabelColour::Red);
+    view().setLabel1Visible(true);
+  } else {
+    view().setLabel1Visible(false);
+  }
+  shareData_ = &host().GetShareData();
+  ConnectMode.clear();
+}
+
+void TFormUpDownChild::FormShow() {
+  const config::ConfigFile configFile = config::ConfigFile::inHostDir(ctx_.hostDir);
+  ConnectMode = GetSrvConType(configFile);
+  errorHookInstalled_ = true;
+
+  // From here on an error ends showing and reaches the error hook. A window
+  // whose showing was cut short has no unit code, no last-download time and
+  // no pre-flight check behind it, so its Connect button goes away: a run on
+  // that state could send or fetch the wrong unit's cases.
+  try {
+    // A batch size that is no positive number would make every upload batch
+    // empty, and an empty batch reads as "everything sent".
+    MaxCount = configFile.open().readNumber(config::setting::MaxCount);
+    if (MaxCount <= 0)
+      throw config::ConfigError("[AppServer] MaxCount must be a positive number, not " + std::to_string(MaxCount));
+
+    if (ConnectMode != "1") {
+      const net::LocalIdentity identity;
+      if (!net::CheckServerAddresses(configFile, view(), identity)) {
+        showConnect(false);
+        return;
+      }
+    }
+
+    const std::string& code = unitCode();
+    const std::size_t codeLength = text::gbkLength(code);
+    UnitCodePattern = code + "%";
+    LongUnitCode = codeLength >= 8;
+    PaddedUnitCode = code;
+    if (codeLength < 10) PaddedUnitCode.append(10 - codeLength, '0');
+
+    view().clearLog();
+
+    {
+      auto probe = local().query(localdb::FindClientLogTable);
+      if (!probe->next()) {
+        probe.reset();
+        local().execute(localdb::CreateClientLogTable);
+      }
+    }
+
+    {
+      // No "ChildDown" row yet means nothing was downloaded: the earliest
+      // date, so the first download fetches the whole jurisdiction.
+      auto flags = local().query(localdb::SelectLastDownload);
+      if (flags->next())
+        LastDownTime = combine(host().FormatStrToDate(flags->text(std::size_t{0})),
+                               host().FormatStrToTime(flags->text(std::size_t{1})));
+      else
+        LastDownTime = combine(host().FormatStrToDate(""), host().FormatStrToTime(""));
+    }
+
+    if (!label1Caption_.empty()) {
+      armTimer();
+      return;
+    }
+
+    auto levels = local().query(localdb::SelectEnabledServerLevels);
+    if (!levels->next()) return;
+    const std::size_t keyColumn = levels->column(localdb::rqbz::Key);
+    std::string caption = "启用服务器列表:";
+    do {
+      view().setLabel1Visible(true);
+      caption += localdb::serverLevelOf(levels->text(keyColumn)).listLabel;
+    } while (levels->next());
+    levels.reset();
+    setLabel1Caption(dropLastCharacter(caption));
+    view().setLabel1Visible(true);
+    armTimer();
+  } catch (const std::exception& e) {
+    showConnect(false);
+    logStamped(std::string(" 窗口初始化失败: ") + e.what());
+    throw;
+  }
+}
+
+void TFormUpDownChild::Timer1Timer() {
+  timerArmed_ = false;
+  view().setTimerEnabled(false);
+  if (!Check()) {
+    closeRequested_ = true;
+    view().closeWindow();
+  }
+}
+
+bool TFormUpDownChild::Check() {
+  const auto fail = [this](const char* message) {
+    view().showMessage(message, "提示", MessageIcon::Error);
+    return false;
+  };
+  try {
+    if (countRows(*local().query(kVaccineCheck)) != 3) return fail("疫苗不规范,请首先将疫苗规范化");
+    if (local().query(kChildCodeCheck)->next())
+      return fail("儿童编码必须是18位,请首先执行PYXSP4将将儿童编码统一为18位,\r\n或与系统供应商联系");
+    return true;
+  } catch (...) {
+    return fail("检查数据逻辑时出现严重错误");
+  }
+}
+
+void TFormUpDownChild::BitBtnCloseClick() {
+  closeRequested_ = true;
+  view().closeWindow();
+}
+
+void TFormUpDownChild::AppException(std::string_view errorText) {
+  lastError_ = std::string(errorText);
+  if (errorText.find("socket error") != std::string_view::npos)
+    view().showMessage("网络连接中断,网络连通后上传下载数据", kCaption, MessageIcon::Information);
+}
+
+// ---------------------------------------------------------------------------
+// The synchronisation run
+
+void TFormUpDownChild::BitBtnConServerClick() {
+  // One window performs one run: the button is disabled for good below, and a
+  // click that was queued before that (or comes from a caller that ignores
+  // the button's state) must not start a second one.
+  if (runStarted_ || !connectAvailable()) return;
+  if (!steps_) throw std::logic_error("the run's steps were not installed");
+  runStarted_ = true;
+  RunSteps& steps = *steps_;
+  const bool appServerMode = ConnectMode == "1";
+
+  UploadAllowed = true;
+  view().setProgress(0);
+  view().setProgressVisible(true);
+  setConnectEnabled(false);
+  logEmpty();
+  logStamped(kConnectingLine);
+
+  const bool linkUp = appServerMode ? true : steps.OpenNetworkLink();
+  view().setCursor(CursorShape::SqlWait);
+
+  if (appServerMode) {
+    if (!steps.ConnectAppSrv()) {
+      // Nothing was opened, so nothing is released; the gauge stays as it is.
+      logEmpty();
+      logStamped(kVerifyFailedLine);
+      noteStepFailure();
+      view().setCursor(CursorShape::Default);
+      return;
+    }
+  } else if (!linkUp) {
+    logStamped(kLinkFailedLine);
+    noteStepFailure();
+  } else {
+    host().GetSvrParam(KVServer(), "KvDown");
+    try {
+      KVServer().open();
+    } catch (const std::exception&) {
+      // The download's first query tries again and reports its own failure.
+      logEmpty();
+      logStamped(kVerifyFailedLine);
+      noteStepFailure();
+    }
+  }
+
+  if (appServerMode)
+    steps.AppSrvDownLoad();
+  else if (linkUp)
+    steps.BitBtnDownLoadClick();
+  view().setProgressVisible(false);
+  view().setProgress(0);
+
+  if (UploadAllowed) {
+    if (appServerMode) {
+      steps.AppSrvUpLoad();
+    } else {
+      if (linkUp) steps.BitBtnUpLoadClick();
+      steps.ForwardToServerLevels();
+    }
+  }
+
+  view().setCursor(CursorShape::Default);
+  view().setProgressVisible(false);
+  view().setProgress(0);
+
+  if (appServerMode) {
+    steps.CloseSocketApp();
+    steps.CloseNetworkLinkApp();
+  } else {
+    steps.CloseNetworkLink();
+  }
+
+  view().setLabel1Visible(false);
+  setConnectEnabled(false);
+  view().setProgressVisible(false);
+  view().setCursor(CursorShape::Default);
+  runCompleted_ = true;
+}
+
+// ---------------------------------------------------------------------------
+// Services for the steps
+
+bool TFormUpDownChild::ExecLocalSql(std::string_view sql) {
+  try {
+    local().execute(sql);
+    return false;
+  } catch (...) {
+    return true;
+  }
+}
+
+std::string TFormUpDownChild::timestamp() const { return text::logTimestamp(clock().now()); }
+
+void TFormUpDownChild::logStamped(std::string_view text) {
+  view().appendLog(text::timestampedLine(clock().now(), text));
+}
+
+void TFormUpDownChild::logNote(std::string_view text) { view().appendLog(std::string(text)); }
+
+void TFormUpDownChild::logEmpty() { view().appendLog(std::string()); }
+
+void TFormUpDownChild::logTimeOnly(std::string_view text) {
+  view().appendLog(text::formatDateTime("HH:NN:SS", clock().now()) + std::string(text));
+}
+
+// ---------------------------------------------------------------------------
+// Screen state the window itself needs to know
+
+void TFormUpDownChild::setLabel1Caption(std::string caption) {
+  label1Caption_ = std::move(caption);
+  view().setLabel1(label1Caption_);
+}
+
+void TFormUpDownChild::showConnect(bool visible) {
+  connectVisible_ = visible;
+  view().setConnectVisible(visible);
+}
+
+void TFormUpDownChild::setConnectEnabled(bool enabled) {
+  connectEnabled_ = enabled;
+  view().setConnectEnabled(enabled);
+}
+
+void TFormUpDownChild::armTimer() {
+  timerArmed_ = true;
+  view().setTimerEnabled(true);
+}
+
+}  // namespace casesync

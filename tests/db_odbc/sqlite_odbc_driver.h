@@ -1,0 +1,62 @@
+// Registers the SQLite ODBC driver for this test process only: writes an
+// odbcinst.ini (driver "SQLite3") and an odbc.ini (DSN "casesync_test",
+// whose database file is chosen per test through the connection string) to
+// a temporary folder and points unixODBC at it through ODBCSYSINI/ODBCINI.
+// No system file is read or changed. Call before the first ODBC call of the
+// process; later calls return the same folder. Test thread only.
+#pragma once
+
+#include <glob.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace casesync::db::testing {
+
+inline std::string sqliteOdbcDriverLibrary() {
+  glob_t found{};
+  std::string path;
+  if (::glob("/usr/lib/*/odbc/libsqlite3odbc.so", 0, nullptr, &found) == 0 && found.gl_pathc > 0)
+    path = found.gl_pathv[0];
+  ::globfree(&found);
+  if (path.empty()) throw std::runtime_error("libsqlite3odbc.so not found: run scripts/install-deps");
+  return path;
+}
+
+class SqliteOdbcRegistration {
+ public:
+  SqliteOdbcRegistration()
+      : dir_(std::filesystem::temp_directory_path() / ("casesync-odbc-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(dir_);
+    std::ofstream(dir_ / "odbcinst.ini") << "[SQLite3]\nDriver=" << sqliteOdbcDriverLibrary() << "\n";
+    // StepAPI=1: the driver steps through results instead of loading them whole.
+    std::ofstream(dir_ / "odbc.ini") << "[casesync_test]\nDriver=SQLite3\nStepAPI=1\n";
+    ::setenv("ODBCSYSINI", dir_.c_str(), 1);
+    ::setenv("ODBCINSTINI", "odbcinst.ini", 1);
+    ::setenv("ODBCINI", (dir_ / "odbc.ini").c_str(), 1);
+  }
+  ~SqliteOdbcRegistration() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  const std::filesystem::path& dir() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+inline const std::filesystem::path& registerSqliteOdbcDriver() {
+  static const SqliteOdbcRegistration registration;
+  return registration.dir();
+}
+
+// An OLE DB-form connection string reaching `file` through the SQLite ODBC driver.
+inline std::string sqliteOdbcConnectionString(const std::filesystem::path& file) {
+  registerSqliteOdbcDriver();
+  return "Provider=MSDASQL;Driver=SQLite3;Database=" + file.string() + ";StepAPI=1";
+}
+
+}  // namespace casesync::db::testing

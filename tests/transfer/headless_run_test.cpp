@@ -1,0 +1,95 @@
+// The headless host: show, timer, Connect, destroy, and the outcome that
+// becomes the exit status of `casesync run`.
+#include <gtest/gtest.h>
+
+#include "entry/HeadlessRun.h"
+#include "fixtures/TableRows.h"
+#include "transfer/WindowFixture.h"
+
+namespace casesync::testing {
+namespace {
+
+struct OutcomeCase {
+  const char* name;
+  std::string ini;
+  std::function<void(WindowFixture&)> prepare;
+  std::function<void(StepScript&)> script;
+  RunOutcome outcome;
+};
+
+TEST(HeadlessRun, OutcomeOfEachWayASessionCanEnd) {
+  const auto conforming = [](WindowFixture& f) {
+    f.addConformingData();
+    fixtures::insertDateFlag(*f.local, {"KvSvr_30", "110", "", "", ""});
+  };
+  const auto nothing = [](StepScript&) {};
+  const std::string ini(kPlainIni);
+  const std::vector<OutcomeCase> cases = {
+      {"completed", ini, conforming, nothing, RunOutcome::Completed},
+      {"link failed", ini, conforming, [](StepScript& s) { s.linkUp = false; }, RunOutcome::CompletedWithFailures},
+      {"failed check", ini, [](WindowFixture& f) { f.exec("insert into child(儿童内码, 儿童编码) values('9', '1')"); },
+       nothing, RunOutcome::ClosedBeforeRun},
+      {"addresses of this computer",
+       "[KvSQLData]\r\nData Source=127.0.0.1\r\nInitial Catalog=kv\r\n[KvUp]\r\nData Source=127.0.0.1\r\nInitial "
+       "Catalog=kv\r\n",
+       conforming, nothing, RunOutcome::ClosedBeforeRun},
+      {"error ends the run", ini, conforming, [](StepScript& s) { s.throwIn = "BitBtnDownLoadClick"; },
+       RunOutcome::Interrupted},
+      {"application server unreachable", "[AppServer]\r\nSrvConType=1\r\n", conforming,
+       [](StepScript& s) { s.appServerReachable = false; }, RunOutcome::Interrupted},
+      {"showing failed", ini + "[AppServer]\r\nMaxCount=x\r\n", conforming, nothing, RunOutcome::Interrupted},
+  };
+  for (const OutcomeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowFixture f("32010201", c.ini);
+    c.prepare(f);
+    StepScript script;
+    c.script(script);
+    const HeadlessResult result = runHeadless(f.context(), [&](TFormUpDownChild& window) {
+      return std::make_unique<ScriptedSteps>(window, script);
+    });
+    EXPECT_EQ(result.outcome, c.outcome) << result.error;
+    if (c.outcome == RunOutcome::ClosedBeforeRun) {
+      EXPECT_TRUE(script.calls.empty());
+    }
+  }
+}
+
+TEST(HeadlessRun, MissingStepMeansTheRunDidNotComplete) {
+  WindowFixture f;
+  f.addConformingData();
+  class MissingUpload final : public RunSteps {
+   public:
+    explicit MissingUpload(TFormUpDownChild& w) : w_(w) {}
+    bool OpenNetworkLink() override { return true; }
+    bool CloseNetworkLink() override { return true; }
+    void BitBtnDownLoadClick() override {}
+    void BitBtnUpLoadClick() override { w_.noteStepUnavailable(); }
+    void ForwardToServerLevels() override {}
+    bool ConnectAppSrv() override { return true; }
+    void AppSrvDownLoad() override {}
+    void AppSrvUpLoad() override {}
+    void CloseSocketApp() override {}
+    bool CloseNetworkLinkApp() override { return true; }
+
+   private:
+    TFormUpDownChild& w_;
+  };
+  const HeadlessResult result =
+      runHeadless(f.context(), [](TFormUpDownChild& w) { return std::make_unique<MissingUpload>(w); });
+  EXPECT_EQ(result.outcome, RunOutcome::Interrupted);
+}
+
+TEST(HeadlessRun, ErrorBeforeTheWindowIsShownIsReported) {
+  WindowFixture f;
+  // An unreadable configuration file is an error of creation, which goes to
+  // the host rather than to the window's hook.
+  std::filesystem::remove(f.dir.path() / "INI" / "KVINI.ini");
+  std::filesystem::create_directories(f.dir.path() / "INI" / "KVINI.ini");
+  const HeadlessResult result = runHeadless(f.context(), [](TFormUpDownChild&) { return nullptr; });
+  EXPECT_EQ(result.outcome, RunOutcome::Interrupted);
+  EXPECT_FALSE(result.error.empty());
+}
+
+}  // namespace
+}  // namespace casesync::testing

@@ -1,0 +1,177 @@
+// `casesync run`: one synchronisation run without a screen.
+//
+// The host program's folder holds INI/KVINI.ini and txt/; the local database
+// is a connection string (a SQLite file in that folder unless told
+// otherwise). The window logic is the plug-in's own; only the screen is a
+// console, and the Connect click is made by this command.
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "ConsoleView.h"
+#include "Subcommand.h"
+#include "db/Connection.h"
+#include "db/ConnectionString.h"
+#include "entry/ConfigHostServices.h"
+#include "entry/HeadlessRun.h"
+#include "text/SystemClock.h"
+#include "transfer/ProductionSteps.h"
+
+namespace casesync::cli {
+
+namespace {
+
+constexpr int kUsageError = 64;
+
+constexpr const char* kRunHelp = R"(usage: casesync run --host-dir DIR --unit CODE [--rights N] [--local CONNSTR] [--yes|--no]
+
+Performs one synchronisation run of the case transfer window, as a click on
+its Connect button does, and prints the window's message log on stdout.
+
+  --host-dir DIR    folder of the host program: INI/KVINI.ini and txt/ below it
+                    (default: the current folder)
+  --unit CODE       code of the running unit (required)
+  --rights N        user rights byte of the host's shared record, 0-255 (default 0)
+  --local CONNSTR   the local database (default: Provider=SQLite;Data Source=local.db
+                    in DIR)
+  --yes, --no       answer every yes/no message box so (default: the box's
+                    default button); each box is printed on stderr as
+                    "[caption] text"
+  --help            this text
+
+When stderr is a terminal, a progress line there shows the gauge's counts and
+an estimate of the time left. Files the steps write with relative names
+(LogDataTrans.log, ...) land in the current folder.
+
+Exit status:
+  0   the run completed and no step reported a failure
+  3   the run completed and a step reported a failure (the log says which)
+  1   the window closed before any run (failed pre-flight check, or no
+      Connect button because the server addresses point at this computer)
+  2   an error ended the run or kept it from starting, or a step of the run
+      is not available in this build
+  64  usage error
+)";
+
+struct RunOptions {
+  std::filesystem::path hostDir = ".";
+  std::string unit;
+  int rights = 0;
+  std::string local;
+  BoxAnswerPolicy answers = BoxAnswerPolicy::Default;
+  bool help = false;
+};
+
+int usage(std::ostream& err, const std::string& problem) {
+  err << "casesync run: " << problem << "\n" << "try 'casesync run --help'\n";
+  return kUsageError;
+}
+
+// Returns an empty text when the options are usable, else the problem.
+std::string parseOptions(Arguments args, RunOptions& options) {
+  bool answered = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string arg(args[i]);
+    const auto value = [&](std::string& out) -> bool {
+      if (i + 1 >= args.size()) return false;
+      out = std::string(args[++i]);
+      return true;
+    };
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--host-dir") {
+      if (!value(v) || v.empty()) return "--host-dir needs a folder";
+      options.hostDir = v;
+    } else if (arg == "--unit") {
+      if (!value(v) || v.empty()) return "--unit needs a unit code";
+      options.unit = v;
+    } else if (arg == "--rights") {
+      if (!value(v)) return "--rights needs a number";
+      std::size_t used = 0;
+      int n = -1;
+      try {
+        n = std::stoi(v, &used);
+      } catch (const std::exception&) {
+      }
+      if (used != v.size() || n < 0 || n > 255) return "--rights must be a number from 0 to 255, not '" + v + "'";
+      options.rights = n;
+    } else if (arg == "--local") {
+      if (!value(v) || v.empty()) return "--local needs a connection string";
+      options.local = v;
+    } else if (arg == "--yes" || arg == "--no") {
+      const BoxAnswerPolicy policy = arg == "--yes" ? BoxAnswerPolicy::Yes : BoxAnswerPolicy::No;
+      if (answered && policy != options.answers) return "--yes and --no exclude each other";
+      answered = true;
+      options.answers = policy;
+    } else {
+      return "unknown argument '" + arg + "'";
+    }
+  }
+  if (!options.help && options.unit.empty()) return "--unit is required";
+  return {};
+}
+
+std::string defaultLocalConnection(const std::filesystem::path& hostDir) {
+  std::string file = (hostDir / "local.db").lexically_normal().string();
+  if (file.find_first_of(";\"") != std::string::npos) {
+    std::string quoted = "\"";
+    for (char c : file) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    file = quoted + "\"";
+  }
+  return "Provider=SQLite;Data Source=" + file;
+}
+
+}  // namespace
+
+int runRun(Arguments args, std::ostream& out, std::ostream& err) {
+  RunOptions options;
+  if (const std::string problem = parseOptions(args, options); !problem.empty()) return usage(err, problem);
+  if (options.help) {
+    out << kRunHelp;
+    return 0;
+  }
+  if (!std::filesystem::is_directory(options.hostDir))
+    return usage(err, "--host-dir '" + options.hostDir.string() + "' is not a folder");
+  if (options.local.empty()) options.local = defaultLocalConnection(options.hostDir);
+
+  std::unique_ptr<db::Connection> local;
+  try {
+    local = db::openConnection(options.local);
+  } catch (const std::exception& e) {
+    std::string shown = options.local;
+    try {
+      shown = db::ConnectionString::parse(options.local).redacted();
+    } catch (const std::exception&) {
+    }
+    err << "casesync run: cannot open the local database (" << shown << "): " << e.what() << "\n";
+    return static_cast<int>(RunOutcome::Interrupted);
+  }
+
+  ConsoleView view(out, err, options.answers, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1);
+  ConfigHostServices host(options.hostDir, ShareData{options.unit, static_cast<std::uint8_t>(options.rights)});
+  const text::SystemClock clock;
+  const TFormUpDownChild::Context context{*local, view, host, clock, options.hostDir};
+  const HeadlessResult result = runHeadless(context, makeProductionSteps);
+  local->close();
+
+  switch (result.outcome) {
+    case RunOutcome::ClosedBeforeRun:
+      err << "casesync run: the window closed before any run\n";
+      break;
+    case RunOutcome::Interrupted:
+      err << "casesync run: the run did not complete"
+                << (result.error.empty() ? std::string() : ": " + result.error) << "\n";
+      break;
+    case RunOutcome::CompletedWithFailures:
+      err << "casesync run: the run completed; a step reported a failure (see the log)\n";
+      break;
+    case RunOutcome::Completed:
+      break;
+  }
+  return static_cast<int>(result.outcome);
+}
+
+}  // namespace casesync::cli

@@ -1,0 +1,30 @@
+// The subcommands of the casesync tool. Each lives in a file of its own and
+// is listed in main.cpp's table; a subcommand gets its arguments (without the
+// tool and subcommand names) and the two output streams, and returns the
+// process exit code. Single-threaded.
+#pragma once
+
+#include <ostream>
+#include <span>
+#include <string_view>
+
+namespace casesync::cli {
+
+using Arguments = std::span<const std::string_view>;
+
+struct Subcommand {
+  std::string_view name;
+  std::string_view usage;    // arguments, for the help text
+  std::string_view summary;  // one line
+  int (*run)(Arguments args, std::ostream& out, std::ostream& err);
+};
+
+// Exit codes shared by the subcommands.
+inline constexpr int ExitOk = 0;
+inline constexpr int ExitFailed = 1;  // the command could not do what was asked
+inline constexpr int ExitUsage = 2;   // wrong arguments
+
+int runScramble(Arguments args, std::ostream& out, std::ostream& err);
+int runUnscramble(Arguments args, std::ostream& out, std::ostream& err);
+
+}  // namespace casesync::cli

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "fixtures/CaseWriter.h"
 #include "fixtures/Schema.h"
@@ -54,6 +55,14 @@ std::unique_ptr<TFormUpDownChild> AppWindowFixture::runOnce() {
   window->setSteps(makeProductionSteps(*window));
   window->dispatch([&] { window->BitBtnConServerClick(); });
   return window;
+}
+
+AppWindowFixture::StepRun AppWindowFixture::runStep(void (AppSrvSession::*step)()) {
+  StepRun run{showWindow(), nullptr};
+  run.session = std::make_unique<AppSrvSession>(*run.window);
+  if (!run.session->ConnectAppSrv()) throw std::runtime_error("the test's application server did not answer");
+  run.window->dispatch([&] { ((*run.session).*step)(); });
+  return run;
 }
 
 fixtures::GeneratedCase AppWindowFixture::makeCase(const std::string& status, const std::string& flag) {

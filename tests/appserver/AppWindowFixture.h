@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ServerFixture.h"
+#include "appserver/AppSrvSession.h"
 #include "db/Connection.h"
 #include "entry/ConfigHostServices.h"
 #include "fixtures/CaseGenerator.h"
@@ -44,6 +45,14 @@ class AppWindowFixture {
   std::unique_ptr<TFormUpDownChild> showWindow();
   // A shown window with the production steps: one whole run, as a click.
   std::unique_ptr<TFormUpDownChild> runOnce();
+
+  // A shown window whose application-server session is connected, and one of
+  // the session's steps run as the window's message loop runs a handler.
+  struct StepRun {
+    std::unique_ptr<TFormUpDownChild> window;
+    std::unique_ptr<AppSrvSession> session;
+  };
+  StepRun runStep(void (AppSrvSession::*step)());
 
   // A case of the unit, with the given status letter and upload flag.
   fixtures::GeneratedCase makeCase(const std::string& status, const std::string& flag = "0");

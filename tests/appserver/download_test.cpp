@@ -2,19 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "AppWindowFixture.h"
-#include "appserver/AppSrvSession.h"
 
 namespace casesync::testing {
 namespace {
 
-struct DownloadRun {
-  explicit DownloadRun(AppWindowFixture& f) : window(f.showWindow()), session(*window) {
-    EXPECT_TRUE(session.ConnectAppSrv());
-    window->dispatch([&] { session.AppSrvDownLoad(); });
-  }
-  std::unique_ptr<TFormUpDownChild> window;
-  AppSrvSession session;
-};
+AppWindowFixture::StepRun download(AppWindowFixture& f) { return f.runStep(&AppSrvSession::AppSrvDownLoad); }
 
 // A server copy changed after the fixture's last download (2024-05-29 09:30).
 fixtures::GeneratedCase changed(fixtures::GeneratedCase c, const std::string& vaccinations = "") {
@@ -32,7 +24,7 @@ TEST(AppSrvDownLoad, PagesOf100UntilAnEmptyPageAndRecordsTheServerTime) {
   old["上传时间"] = "2024-05-01 00:00:00.000";  // before the last download
   f.addServer(old);
 
-  DownloadRun run(f);
+  auto run = download(f);
   const auto& log = f.view.log();
   std::vector<std::string> pages;
   for (const auto& line : log)
@@ -90,7 +82,7 @@ TEST(AppSrvDownLoad, MergeKeepsUnsentAndFullerLocalCasesAndAppliesTheServerRules
   badId["儿童内码"] = "x17";
   for (const auto& c : {serverT, serverSame, serverShorter, serverUpdated, movedOut, elsewhere, badId}) f.addServer(c);
 
-  DownloadRun run(f);
+  auto run = download(f);
   auto local = [&](const fixtures::GeneratedCase& c, const std::string& column) {
     return f.localText("SELECT " + column + " FROM Child WHERE 儿童内码='" + id(c) + "'");
   };
@@ -114,7 +106,7 @@ TEST(AppSrvDownLoad, MergeKeepsUnsentAndFullerLocalCasesAndAppliesTheServerRules
 
 TEST(AppSrvDownLoad, NothingChangedStillRecordsTheDownloadTime) {
   AppWindowFixture f;
-  DownloadRun run(f);
+  auto run = download(f);
   EXPECT_TRUE(f.view.logContains("  没有需要更新的数据!"));
   EXPECT_FALSE(f.view.logContains("下载完成"));
   EXPECT_EQ(f.localText("SELECT 发生日期 FROM Rqbz WHERE 日期标志='ChildDown'"), run.window->ServerTimeText.substr(0, 10));
@@ -123,7 +115,7 @@ TEST(AppSrvDownLoad, NothingChangedStillRecordsTheDownloadTime) {
 TEST(AppSrvDownLoad, AFailingCallEndsTheDownloadWithoutRecordingTheTime) {
   AppWindowFixture f;
   f.server.server->execute("DROP TABLE Child");
-  DownloadRun run(f);
+  auto run = download(f);
   EXPECT_TRUE(f.view.logContains("  下载儿童个案数据远程服务器出错,退出下载..."));
   EXPECT_EQ(f.localText("SELECT 发生日期 FROM Rqbz WHERE 日期标志='ChildDown'"), "2024-05-29");
 }

@@ -3,8 +3,6 @@
 #include <sqlite3.h>
 
 #include "AppWindowFixture.h"
-#include "appserver/AppSrvSession.h"
-#include "appserver/AppSrvUpLoad.h"
 #include "fixtures/ChildColumns.h"
 
 namespace casesync::testing {
@@ -13,14 +11,7 @@ namespace {
 // The upload time a run at the fixture's clock (no server time) stamps.
 constexpr const char* kStamp = "2024-06-01 09:30:00";
 
-struct UploadRun {
-  explicit UploadRun(AppWindowFixture& f) : window(f.showWindow()), session(*window) {
-    EXPECT_TRUE(session.ConnectAppSrv());
-    window->dispatch([&] { session.AppSrvUpLoad(); });
-  }
-  std::unique_ptr<TFormUpDownChild> window;
-  AppSrvSession session;
-};
+AppWindowFixture::StepRun upload(AppWindowFixture& f) { return f.runStep(&AppSrvSession::AppSrvUpLoad); }
 
 std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
@@ -34,7 +25,7 @@ TEST(AppSrvUpLoad, SendsBatchesOf100VerifiesAndRecordsEachBatch) {
       transferAtSecondCheck.push_back(f.serverText("SELECT 传输情况 FROM Department WHERE 基本编码='32010201'"));
   };
 
-  UploadRun run(f);
+  auto run = upload(f);
 
   const auto& log = f.view.log();
   auto has = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); };
@@ -74,7 +65,7 @@ TEST(AppSrvUpLoad, RejectedCasesAreListedStayPendingAndDoNotBlockTheRest) {
   f.addLocal(badId);
   for (int i = 0; i < 3; ++i) f.addLocal(f.makeCase("T"));
 
-  { UploadRun run(f); }
+  { auto run = upload(f); }
   const std::string path = std::filesystem::absolute(f.dir.file("ChildIDError.log")).string();
   ASSERT_EQ(f.view.boxes().size(), 1u);
   EXPECT_EQ(f.view.boxes()[0].text, path);
@@ -88,7 +79,7 @@ TEST(AppSrvUpLoad, RejectedCasesAreListedStayPendingAndDoNotBlockTheRest) {
   EXPECT_EQ(f.server.count("SELECT COUNT(*) FROM Child"), 3);
 
   // The next run rejects them again; the file grows.
-  { UploadRun run(f); }
+  { auto run = upload(f); }
   EXPECT_EQ(lineCount(f.fileText("ChildIDError.log")), 4u);
   EXPECT_EQ(f.view.boxes().size(), 2u);
   EXPECT_EQ(f.localCount("SELECT COUNT(*) FROM Child WHERE 数据状态 IN ('T','X')"), 2);
@@ -103,7 +94,7 @@ TEST(AppSrvUpLoad, AFullBatchOfRejectedCasesIsSkippedNotSentNorRepeated) {
   }
   f.addLocal(f.makeCase("T"));  // after them in identifier order
   f.view.scriptAnswers({});
-  { UploadRun run(f); }
+  { auto run = upload(f); }
   EXPECT_EQ(f.view.boxes().size(), 100u);
   EXPECT_FALSE(f.view.logContains("远程服务器出错"));
   EXPECT_EQ(f.localCount("SELECT COUNT(*) FROM Child WHERE 数据状态='F'"), 1);
@@ -119,7 +110,7 @@ TEST(AppSrvUpLoad, DeletedCasesGoUpAsDeletedAndEndWithFlag9) {
   auto never = f.makeCase("D", "0");
   f.addLocal(sent);
   f.addLocal(never);
-  { UploadRun run(f); }
+  { auto run = upload(f); }
   EXPECT_EQ(f.serverText("SELECT 数据状态 FROM Child WHERE 儿童内码='" + sent.text("儿童内码") + "'"), "D");
   EXPECT_EQ(f.server.count("SELECT COUNT(*) FROM Child"), 1);
   EXPECT_EQ(f.localText("SELECT 数据状态 || 上传标志 FROM Child WHERE 儿童内码='" + sent.text("儿童内码") + "'"), "D9");
@@ -140,7 +131,7 @@ TEST(AppSrvUpLoad, AServerThatFindsMoreRowsThanTheBatchMarksNothing) {
   sqlite3_close(raw);
   for (int i = 0; i < 3; ++i) f.addLocal(f.makeCase("T"));
 
-  { UploadRun run(f); }
+  { auto run = upload(f); }
   EXPECT_TRUE(f.view.logContains("儿童个案数据上传正确"));
   EXPECT_EQ(f.localCount("SELECT COUNT(*) FROM Child WHERE 数据状态='T'"), 3);
   // The date flag and the department block still follow.
@@ -151,7 +142,7 @@ TEST(AppSrvUpLoad, AServerThatFindsMoreRowsThanTheBatchMarksNothing) {
 TEST(AppSrvUpLoad, AShortUnitCodeUploadsNothingAndSaysNothing) {
   AppWindowFixture f("3201020");
   f.addLocal(f.makeCase("T"));
-  { UploadRun run(f); }
+  { auto run = upload(f); }
   EXPECT_TRUE(f.view.log().empty());
   EXPECT_EQ(f.server.count("SELECT COUNT(*) FROM Child"), 0);
 }

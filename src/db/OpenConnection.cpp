@@ -2,14 +2,18 @@
 
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
-#include "db/OdbcFactory.h"
 #include "db/SqliteConnection.h"
+#include "db/odbc/OdbcConnection.h"
 
 namespace casesync::db {
 
 namespace {
 
 bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
+
+[[noreturn]] void refuse(const std::string& sqlState, const std::string& message) {
+  throw Error(message, {ErrorRecord{sqlState, message, 0}});
+}
 
 }  // namespace
 
@@ -21,11 +25,9 @@ std::unique_ptr<Connection> openConnection(std::string_view connectionString, st
   if (startsWith(provider, "SQLOLEDB") || startsWith(provider, "MSOLEDBSQL") || startsWith(provider, "SQLNCLI") ||
       provider == "MSDASQL")
     return openOdbcConnection(connectionString, timeout);
-
   // The string may carry a password: the message names the provider only.
-  std::string msg = provider.empty() ? std::string("the connection string names no Provider")
-                                     : "unknown database provider '" + parsed.get("Provider") + "'";
-  throw Error(msg, {ErrorRecord{"08001", msg, 0}});
+  if (provider.empty()) refuse("08001", "the connection string names no Provider");
+  refuse("08001", "unknown database provider '" + parsed.get("Provider") + "'");
 }
 
 }  // namespace casesync::db

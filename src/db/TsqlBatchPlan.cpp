@@ -5,6 +5,7 @@
 // statement keyword on the outermost level (UPDATE a … UPDATE b …); inside
 // INSERT … SELECT, a compound SELECT and CREATE/ALTER statements it does not.
 
+#include <string_view>
 #include <utility>
 
 #include "db/Error.h"
@@ -26,8 +27,9 @@ using tsql::npos;
 }
 
 bool startsStatement(const Node& n) {
-  for (auto w : {"select", "insert", "update", "delete", "create", "drop", "alter", "if", "truncate", "begin",
-                 "commit", "rollback"})
+  static constexpr std::string_view kStarts[] = {"select", "insert", "update", "delete", "create", "drop",
+                                                 "alter",  "if",     "truncate", "begin",  "commit", "rollback"};
+  for (std::string_view w : kStarts)
     if (isWord(n, w)) return true;
   return false;
 }
@@ -103,8 +105,7 @@ class BatchParser {
     }
     pos_ = i;
     if (pos_ < nodes_.size() && isPunct(nodes_[pos_], ";")) ++pos_;
-    return tsql::rewriteStatement(std::vector<Node>(nodes_.begin() + static_cast<std::ptrdiff_t>(begin),
-                                                    nodes_.begin() + static_cast<std::ptrdiff_t>(i)));
+    return tsql::rewriteStatement(std::span<Node>(nodes_).subspan(begin, i - begin));
   }
 
   SqliteStep parseIf() {
@@ -114,8 +115,7 @@ class BatchParser {
     for (; i < nodes_.size(); ++i)
       if (tsql::significant(nodes_[i]) && (isWord(nodes_[i], "begin") || startsStatement(nodes_[i]))) break;
     if (i == nodes_.size()) unsupported("IF without a statement to run");
-    std::string test = tsql::rewriteStatement(std::vector<Node>(nodes_.begin() + static_cast<std::ptrdiff_t>(begin),
-                                                                nodes_.begin() + static_cast<std::ptrdiff_t>(i)));
+    std::string test = tsql::rewriteStatement(std::span<Node>(nodes_).subspan(begin, i - begin));
     if (test.empty()) unsupported("IF without a condition");
     pos_ = i;
 

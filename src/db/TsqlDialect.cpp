@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
+#include <charconv>
+#include <string_view>
 #include <utility>
 
 #include "db/Error.h"
@@ -10,20 +11,39 @@
 
 namespace casesync::db {
 
+using namespace std::string_view_literals;
+
 namespace tsql {
 
 // ---------------------------------------------------------------------------
 // Tree and emission
 
 std::vector<Node> buildTree(const std::vector<Token>& tokens) {
+  // Each level's size is counted first, so no level reallocates while it fills.
+  std::vector<std::size_t> sizes(tokens.size() + 1, 0);  // [i]: nodes directly inside the "(" at i; [n]: the root
+  {
+    std::vector<std::size_t> open{tokens.size()};
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      const Token& t = tokens[i];
+      if (t.kind == TokenKind::Punct && t.text == ")" && open.size() > 1) {
+        open.pop_back();
+        continue;
+      }
+      ++sizes[open.back()];
+      if (t.kind == TokenKind::Punct && t.text == "(") open.push_back(i);
+    }
+  }
   std::vector<Node> root;
+  root.reserve(sizes.back());
   std::vector<std::vector<Node>*> stack{&root};
-  for (const Token& t : tokens) {
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
     if (t.kind == TokenKind::Punct && t.text == "(") {
       Node g;
       g.tok = t;
       g.group = true;
       g.closed = false;
+      g.kids.reserve(sizes[i]);
       stack.back()->push_back(std::move(g));
       stack.push_back(&stack.back()->back().kids);
     } else if (t.kind == TokenKind::Punct && t.text == ")" && stack.size() > 1) {
@@ -46,19 +66,19 @@ bool isPunct(const Node& n, std::string_view p) {
   return !n.group && n.tok.kind == TokenKind::Punct && n.tok.text == p;
 }
 
-std::size_t nextSignificant(const std::vector<Node>& level, std::size_t i) {
+std::size_t nextSignificant(std::span<const Node> level, std::size_t i) {
   for (std::size_t j = i + 1; j < level.size(); ++j)
     if (significant(level[j])) return j;
   return npos;
 }
 
-std::size_t firstSignificant(const std::vector<Node>& level) {
+std::size_t firstSignificant(std::span<const Node> level) {
   for (std::size_t j = 0; j < level.size(); ++j)
     if (significant(level[j])) return j;
   return npos;
 }
 
-std::size_t prevSignificant(const std::vector<Node>& level, std::size_t i) {
+std::size_t prevSignificant(std::span<const Node> level, std::size_t i) {
   for (std::size_t j = i; j-- > 0;)
     if (significant(level[j])) return j;
   return npos;
@@ -76,14 +96,14 @@ void emitNode(const Node& n, std::string& out) {
     if (n.closed) out += ')';
   } else if (n.tok.national) {
     // SQLite has no N'…'; its strings are Unicode already.
-    out.append(n.tok.text, 1);
+    out += n.tok.text.substr(1);
   } else {
     out += n.tok.text;
   }
   out += n.after;
 }
 
-std::string emitRange(const std::vector<Node>& level, std::size_t from, std::size_t to) {
+std::string emitRange(std::span<const Node> level, std::size_t from, std::size_t to) {
   std::string out;
   for (std::size_t i = from; i < to; ++i) emitNode(level[i], out);
   return out;
@@ -99,6 +119,12 @@ std::string trimmed(std::string s) {
 
 void blank(Node& n) { n.replacement = std::string(); }
 
+int toInt(std::string_view digits) {
+  int n = -1;
+  std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  return n;
+}
+
 // ---------------------------------------------------------------------------
 // Word classes
 
@@ -106,14 +132,27 @@ bool isOneOf(const Node& n, std::initializer_list<std::string_view> words) {
   return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return isWord(n, w); });
 }
 
-// Words that cannot be an operand or a table alias.
+// Words that cannot be an operand or a table alias. Called for every word of
+// every statement, so it rejects names in other scripts without comparing.
+constexpr std::array<std::string_view, 59> kKeywords{{
+    "all", "alter", "and", "as", "asc", "begin", "between", "by", "case", "collate", "create", "cross",
+    "default", "delete", "desc", "distinct", "drop", "else", "end", "escape", "except", "exists", "from",
+    "full", "group", "having", "if", "in", "index", "indexed", "inner", "insert", "intersect", "into", "is",
+    "join", "left", "like", "limit", "not", "on", "option", "or", "order", "outer", "return", "right",
+    "select", "set", "table", "then", "top", "union", "update", "using", "values", "when", "where", "with"
+}};
+
 bool isKeyword(const Node& n) {
-  return isOneOf(n, {"select", "from", "where", "and", "or", "not", "on", "join", "inner", "left", "right",
-                     "full", "outer", "cross", "group", "order", "by", "having", "union", "all", "except",
-                     "intersect", "as", "set", "values", "into", "insert", "update", "delete", "with", "like",
-                     "in", "is", "between", "case", "when", "then", "else", "end", "if", "begin", "exists",
-                     "distinct", "top", "limit", "escape", "collate", "asc", "desc", "option", "create",
-                     "table", "drop", "alter", "index", "default", "return", "indexed", "using"});
+  if (n.group || n.tok.kind != TokenKind::Word) return false;
+  const std::string_view w = n.tok.text;
+  char lower[16];
+  if (w.size() < 2 || w.size() > sizeof lower) return false;
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const char c = w[i];
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return std::binary_search(kKeywords.begin(), kKeywords.end(), std::string_view(lower, w.size()));
 }
 
 bool isOperand(const Node& n) {
@@ -133,10 +172,10 @@ bool isOperand(const Node& n) {
 }
 
 bool isCharType(const Node& n) {
-  return isOneOf(n, {"char", "varchar", "nchar", "nvarchar", "text", "ntext", "sysname"});
+  return isOneOf(n, {"char"sv, "varchar"sv, "nchar"sv, "nvarchar"sv, "text"sv, "ntext"sv, "sysname"sv});
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> splitArgs(const std::vector<Node>& kids) {
+std::vector<std::pair<std::size_t, std::size_t>> splitArgs(std::span<const Node> kids) {
   std::vector<std::pair<std::size_t, std::size_t>> args;
   std::size_t start = 0;
   for (std::size_t i = 0; i < kids.size(); ++i) {
@@ -149,13 +188,13 @@ std::vector<std::pair<std::size_t, std::size_t>> splitArgs(const std::vector<Nod
   return args;
 }
 
-std::size_t firstSignificantIn(const std::vector<Node>& level, std::size_t from, std::size_t to) {
+std::size_t firstSignificantIn(std::span<const Node> level, std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < to; ++i)
     if (significant(level[i])) return i;
   return npos;
 }
 
-std::size_t countSignificant(const std::vector<Node>& level, std::size_t from, std::size_t to) {
+std::size_t countSignificant(std::span<const Node> level, std::size_t from, std::size_t to) {
   std::size_t n = 0;
   for (std::size_t i = from; i < to; ++i) n += significant(level[i]) ? 1 : 0;
   return n;
@@ -169,7 +208,7 @@ std::size_t countSignificant(const std::vector<Node>& level, std::size_t from, s
 constexpr std::string_view kNowFormat = "%Y-%m-%d %H:%M:%f";
 constexpr std::string_view kNowArgs = "'now','localtime'";
 
-bool isGetdateCall(const std::vector<Node>& level, std::size_t word) {
+bool isGetdateCall(std::span<const Node> level, std::size_t word) {
   if (!isWord(level[word], "getdate")) return false;
   std::size_t g = nextSignificant(level, word);
   return g != npos && level[g].group && firstSignificant(level[g].kids) == npos;
@@ -199,7 +238,7 @@ constexpr std::array<DateStyle, 14> kDateStyles{{
 
 // CONVERT(type, value[, style]) for the conversions the exchange uses; any
 // other form is left as written, so SQLite rejects it rather than guessing.
-std::optional<std::string> rewriteConvert(const std::vector<Node>& args) {
+std::optional<std::string> rewriteConvert(std::span<const Node> args) {
   auto ranges = splitArgs(args);
   if (ranges.size() < 2 || ranges.size() > 3) return std::nullopt;
 
@@ -216,28 +255,28 @@ std::optional<std::string> rewriteConvert(const std::vector<Node>& args) {
     std::size_t num = firstSignificant(g.kids);
     if (num == npos || g.kids[num].tok.kind != TokenKind::Number || nextSignificant(g.kids, num) != npos)
       return std::nullopt;
-    length = std::atoi(g.kids[num].tok.text.c_str());
+    length = toInt(g.kids[num].tok.text);
   }
 
   auto [vb, ve] = ranges[1];
   std::string value = trimmed(emitRange(args, vb, ve));
   if (value.empty()) return std::nullopt;
 
-  if (isOneOf(type, {"int", "bigint", "smallint", "tinyint", "bit"})) {
+  if (isOneOf(type, {"int"sv, "bigint"sv, "smallint"sv, "tinyint"sv, "bit"sv})) {
     if (ranges.size() == 3) return std::nullopt;
     return "CAST(" + value + " AS INTEGER)";
   }
-  if (isOneOf(type, {"float", "real", "decimal", "numeric", "money", "smallmoney"})) {
+  if (isOneOf(type, {"float"sv, "real"sv, "decimal"sv, "numeric"sv, "money"sv, "smallmoney"sv})) {
     if (ranges.size() == 3) return std::nullopt;
     return "CAST(" + value + " AS REAL)";
   }
-  if (isOneOf(type, {"datetime", "smalldatetime", "date", "datetime2"})) {
+  if (isOneOf(type, {"datetime"sv, "smalldatetime"sv, "date"sv, "datetime2"sv})) {
     if (ranges.size() == 3) return std::nullopt;
     return "(" + value + ")";
   }
   if (!isCharType(type)) return std::nullopt;
 
-  const bool fixedWidth = isOneOf(type, {"char", "nchar"});
+  const bool fixedWidth = isOneOf(type, {"char"sv, "nchar"sv});
   if (length < 0) length = 30;  // SQL Server's width when none is given
 
   if (ranges.size() == 2) {
@@ -249,7 +288,7 @@ std::optional<std::string> rewriteConvert(const std::vector<Node>& args) {
   std::size_t styleAt = firstSignificantIn(args, sb, se);
   if (styleAt == npos || args[styleAt].tok.kind != TokenKind::Number || countSignificant(args, sb, se) != 1)
     return std::nullopt;
-  const int style = std::atoi(args[styleAt].tok.text.c_str());
+  const int style = toInt(args[styleAt].tok.text);
   auto found = std::find_if(kDateStyles.begin(), kDateStyles.end(), [&](const DateStyle& d) { return d.style == style; });
   if (found == kDateStyles.end()) return std::nullopt;
 
@@ -265,7 +304,7 @@ std::optional<std::string> rewriteConvert(const std::vector<Node>& args) {
   return text;
 }
 
-void rewriteFunctions(std::vector<Node>& level) {
+void rewriteFunctions(std::span<Node> level) {
   for (std::size_t i = 0; i < level.size(); ++i) {
     Node& w = level[i];
     if (w.group || w.tok.kind != TokenKind::Word) continue;
@@ -311,7 +350,7 @@ constexpr std::string_view kSysIndexes =
     "(SELECT t.rowid FROM sqlite_master t WHERE t.type='table' AND t.name=i.tbl_name) AS id "
     "FROM sqlite_master i WHERE i.type='index')";
 
-void rewriteCatalogue(std::vector<Node>& level) {
+void rewriteCatalogue(std::span<Node> level) {
   for (std::size_t i = 0; i < level.size(); ++i) {
     Node& n = level[i];
     const bool objects = isWord(n, "sysobjects");
@@ -322,7 +361,7 @@ void rewriteCatalogue(std::vector<Node>& level) {
     std::string sub(objects ? kSysObjects : kSysIndexes);
     // Keep the written name as the alias, so sysobjects.name still resolves.
     const bool aliased = q != npos && level[q].tok.kind == TokenKind::Word && (isWord(level[q], "as") || !isKeyword(level[q]));
-    n.replacement = aliased ? sub : sub + " AS " + n.tok.text;
+    n.replacement = aliased ? sub : sub + " AS " + std::string(n.tok.text);
   }
 }
 
@@ -330,15 +369,15 @@ void rewriteCatalogue(std::vector<Node>& level) {
 // Table hints: WITH (INDEX(x)), WITH (NOLOCK), …
 
 bool isTableHint(const Node& n) {
-  return isOneOf(n, {"index", "nolock", "readuncommitted", "readcommitted", "repeatableread", "serializable",
-                     "holdlock", "updlock", "xlock", "rowlock", "paglock", "tablock", "tablockx", "readpast",
-                     "nowait", "forceseek", "forcescan", "noexpand", "readcommittedlock"});
+  return isOneOf(n, {"index"sv, "nolock"sv, "readuncommitted"sv, "readcommitted"sv, "repeatableread"sv, "serializable"sv,
+                     "holdlock"sv, "updlock"sv, "xlock"sv, "rowlock"sv, "paglock"sv, "tablock"sv, "tablockx"sv, "readpast"sv,
+                     "nowait"sv, "forceseek"sv, "forcescan"sv, "noexpand"sv, "readcommittedlock"sv});
 }
 
 // Hints are dropped. They only steer SQL Server's plan; SQLite's own planner
 // picks an index for the equality selections the exchange makes, while
 // INDEXED BY would turn a missing or unusable index into a failed statement.
-void dropTableHints(std::vector<Node>& level) {
+void dropTableHints(std::span<Node> level) {
   for (std::size_t i = 0; i < level.size(); ++i) {
     if (!isWord(level[i], "with")) continue;
     std::size_t g = nextSignificant(level, i);
@@ -358,11 +397,11 @@ void dropTableHints(std::vector<Node>& level) {
 // String concatenation: T-SQL's + on strings is SQLite's ||.
 
 bool isStringFunction(const Node& name) {
-  return isOneOf(name, {"ltrim", "rtrim", "upper", "lower", "substring", "substr", "left", "right", "replace",
-                        "char", "nchar", "space", "str", "stuff", "replicate", "reverse"});
+  return isOneOf(name, {"ltrim"sv, "rtrim"sv, "upper"sv, "lower"sv, "substring"sv, "substr"sv, "left"sv, "right"sv, "replace"sv,
+                        "char"sv, "nchar"sv, "space"sv, "str"sv, "stuff"sv, "replicate"sv, "reverse"sv});
 }
 
-bool groupIsStringy(const std::vector<Node>& kids) {
+bool groupIsStringy(std::span<const Node> kids) {
   std::size_t first = firstSignificant(kids);
   if (first != npos && isWord(kids[first], "select")) {
     // (SELECT 'x' …): a string only when the selected expression begins with a literal.
@@ -398,7 +437,7 @@ bool callIsStringy(const Node& name, const Node& args) {
 
 enum class OperandKind { None, String, Number, Other };
 
-OperandKind leftOperand(const std::vector<Node>& level, std::size_t plus) {
+OperandKind leftOperand(std::span<const Node> level, std::size_t plus) {
   std::size_t k = prevSignificant(level, plus);
   if (k == npos || !isOperand(level[k])) return OperandKind::None;
   const Node& n = level[k];
@@ -413,7 +452,7 @@ OperandKind leftOperand(const std::vector<Node>& level, std::size_t plus) {
   return OperandKind::Other;
 }
 
-OperandKind rightOperand(const std::vector<Node>& level, std::size_t plus) {
+OperandKind rightOperand(std::span<const Node> level, std::size_t plus) {
   std::size_t k = nextSignificant(level, plus);
   if (k == npos) return OperandKind::None;
   const Node& n = level[k];
@@ -435,13 +474,13 @@ OperandKind rightOperand(const std::vector<Node>& level, std::size_t plus) {
 // A + becomes || when one side is a string and the other is not a number
 // (SQL Server turns 1 + '2' into 3). + is left-associative, so once a chain
 // has produced a string every later + in it concatenates too.
-void rewriteConcatenation(std::vector<Node>& level) {
+void rewriteConcatenation(std::span<Node> level) {
   bool inString = false;
   for (std::size_t i = 0; i < level.size(); ++i) {
     Node& n = level[i];
     if (!significant(n) || n.group) continue;
     if (n.tok.kind == TokenKind::Punct) {
-      const std::string& p = n.tok.text;
+      const std::string_view p = n.tok.text;
       if (p == "+") {
         OperandKind l = leftOperand(level, i), r = rightOperand(level, i);
         if (l == OperandKind::None) continue;  // unary plus
@@ -463,13 +502,13 @@ void rewriteConcatenation(std::vector<Node>& level) {
 // ---------------------------------------------------------------------------
 // SELECT TOP n → LIMIT n
 
-bool isCompoundOperator(const Node& n) { return isOneOf(n, {"union", "except", "intersect"}); }
+bool isCompoundOperator(const Node& n) { return isOneOf(n, {"union"sv, "except"sv, "intersect"sv}); }
 
-void rewriteTop(std::vector<Node>& level) {
+void rewriteTop(std::span<Node> level) {
   for (std::size_t i = 0; i < level.size(); ++i) {
     if (!isWord(level[i], "select")) continue;
     std::size_t top = nextSignificant(level, i);
-    if (top != npos && isOneOf(level[top], {"distinct", "all"})) top = nextSignificant(level, top);
+    if (top != npos && isOneOf(level[top], {"distinct"sv, "all"sv})) top = nextSignificant(level, top);
     if (top == npos || !isWord(level[top], "top")) continue;
     std::size_t count = nextSignificant(level, top);
     if (count == npos) continue;
@@ -478,7 +517,7 @@ void rewriteTop(std::vector<Node>& level) {
     std::size_t after = nextSignificant(level, count);
     // TOP n PERCENT and WITH TIES have no SQLite form: left for SQLite to reject.
     if (after != npos && (isWord(level[after], "percent") || isWord(level[after], "with"))) continue;
-    std::string n = c.group ? trimmed(emit(c.kids)) : c.tok.text;
+    std::string n = c.group ? trimmed(emit(c.kids)) : std::string(c.tok.text);
 
     // This SELECT ends at a compound operator, a ";" or the end of the level.
     bool compound = false;
@@ -523,7 +562,7 @@ void rewriteTop(std::vector<Node>& level) {
   }
 }
 
-void rewriteLevel(std::vector<Node>& level) {
+void rewriteLevel(std::span<Node> level) {
   for (Node& n : level)
     if (n.group) rewriteLevel(n.kids);
   // Concatenation reads the operands as written, before functions are replaced.
@@ -536,13 +575,13 @@ void rewriteLevel(std::vector<Node>& level) {
 
 }  // namespace
 
-std::string emit(const std::vector<Node>& level) { return emitRange(level, 0, level.size()); }
+std::string emit(std::span<const Node> level) { return emitRange(level, 0, level.size()); }
 
-std::string rewriteStatement(std::vector<Node> statement) {
+std::string rewriteStatement(std::span<Node> statement) {
   std::size_t first = firstSignificant(statement);
   if (first == npos) return {};
   // BEGIN TRAN / COMMIT TRAN: SQLite spells the word out.
-  if (isOneOf(statement[first], {"begin", "commit", "rollback"})) {
+  if (isOneOf(statement[first], {"begin"sv, "commit"sv, "rollback"sv})) {
     std::size_t t = nextSignificant(statement, first);
     if (t != npos && isWord(statement[t], "tran")) statement[t].replacement = "TRANSACTION";
   }

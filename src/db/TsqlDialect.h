@@ -12,8 +12,10 @@
 
 namespace casesync::db {
 
-// Rewrites one statement or batch. An IF … BEGIN … END ELSE BEGIN … END batch
-// cannot be one SQLite statement; it comes back as a TsqlBatch (below).
+// Rewrites one statement or batch. Statements T-SQL runs one after another
+// without ";" come back separated by "; ". An IF … BEGIN … END ELSE BEGIN …
+// END batch cannot be one SQLite statement: for it this throws db::Error
+// (HY000); planTsqlForSqlite (below) splits it into steps.
 std::string rewriteTsqlForSqlite(std::string_view tsql);
 
 // A T-SQL text split into what SQLite must run, in order. A conditional batch
@@ -24,6 +26,8 @@ struct SqliteStep {
   std::vector<std::string> statements; // run when the condition's first column is non-zero
   std::vector<std::string> otherwise;  // run when it is zero
 };
+// Throws db::Error (42000) for a batch it cannot run faithfully: an IF inside
+// an IF, BEGIN without END, IF without a statement.
 std::vector<SqliteStep> planTsqlForSqlite(std::string_view tsql);
 
 }  // namespace casesync::db

@@ -39,9 +39,10 @@ bool isWord(const Token& t, std::string_view keyword) {
 
 std::vector<Token> tokenize(std::string_view s) {
   std::vector<Token> out;
+  out.reserve(s.size() / 4 + 1);
   std::size_t i = 0;
   auto emit = [&](TokenKind kind, std::size_t end, bool national = false) {
-    out.push_back(Token{kind, std::string(s.substr(i, end - i)), national});
+    out.push_back(Token{kind, s.substr(i, end - i), national});
     i = end;
   };
   while (i < s.size()) {

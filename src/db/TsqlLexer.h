@@ -2,10 +2,10 @@
 //
 // The lexer never loses a byte: the tokens' texts joined give the input back,
 // so everything the rewriter leaves alone (literals, comments, identifiers in
-// any script) reaches SQLite exactly as written. Pure functions; any thread.
+// any script) reaches SQLite exactly as written. Tokens point into the text
+// they were cut from, which must outlive them. Pure functions; any thread.
 #pragma once
 
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,7 +23,7 @@ enum class TokenKind {
 
 struct Token {
   TokenKind kind;
-  std::string text;
+  std::string_view text;
   bool national = false;  // a String written N'…'
 };
 

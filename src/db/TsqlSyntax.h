@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,15 +35,16 @@ bool isPunct(const Node& n, std::string_view p);
 
 // Index of the next/previous significant node, or npos.
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
-std::size_t firstSignificant(const std::vector<Node>& level);
-std::size_t nextSignificant(const std::vector<Node>& level, std::size_t i);
-std::size_t prevSignificant(const std::vector<Node>& level, std::size_t i);
+std::size_t firstSignificant(std::span<const Node> level);
+std::size_t nextSignificant(std::span<const Node> level, std::size_t i);
+std::size_t prevSignificant(std::span<const Node> level, std::size_t i);
 
 // Text of the nodes as rewritten so far.
-std::string emit(const std::vector<Node>& level);
+std::string emit(std::span<const Node> level);
 
 // Rewrites one statement (no IF/BEGIN/END structure left) into SQLite SQL,
-// with blanks trimmed at both ends; empty when it holds nothing to run.
-std::string rewriteStatement(std::vector<Node> statement);
+// with blanks trimmed at both ends; empty when it holds nothing to run. The
+// nodes are marked in place.
+std::string rewriteStatement(std::span<Node> statement);
 
 }  // namespace casesync::db::tsql

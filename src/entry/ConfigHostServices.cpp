@@ -4,20 +4,12 @@
 
 #include "config/ConfigFile.h"
 #include "db/ConnectionString.h"
+#include "text/AsciiCase.h"
 #include "text/DateTimeText.h"
 
 namespace casesync {
 
 namespace {
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool needsQuotes(std::string_view value) {
   if (value.empty()) return false;
@@ -38,7 +30,7 @@ std::string rebuild(const db::ConnectionString& cs, std::string_view replacedKey
   std::string out;
   for (const auto& [key, value] : cs.entries()) {
     if (!out.empty()) out += ';';
-    out += key + "=" + quoteValue(equalsNoCase(key, replacedKey) ? newValue : std::string_view(value));
+    out += key + "=" + quoteValue(text::equalsIgnoringAsciiCase(key, replacedKey) ? newValue : std::string_view(value));
   }
   return out;
 }
@@ -85,7 +77,7 @@ std::string ConfigHostServices::connectionStringFor(std::string_view kind) const
     server.provider = read(key::Provider);
     server.initialCatalog = read(key::InitialCatalog);
     // Only the upload server's values may be stored scrambled.
-    const bool mayBeScrambled = equalsNoCase(kind, config::setting::KvUpDataSource.section);
+    const bool mayBeScrambled = text::equalsIgnoringAsciiCase(kind, config::setting::KvUpDataSource.section);
     const auto secret = [&](std::string_view name) {
       return mayBeScrambled ? settings.readDecoded(config::Setting{kind, name, ""}) : read(name);
     };

@@ -1,17 +1,12 @@
 #include "net/CheckServerAddresses.h"
 
+#include "text/AsciiCase.h"
+
 namespace casesync::net {
 
 namespace {
 
-// Upper-cases ASCII letters only: addresses and database names are compared
-// as the system's upper-casing does, which leaves other characters alone.
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
+using text::toUpperAscii;
 
 // The list is searched as plain text, so an address that is the tail of an
 // entry also counts as local, and an empty address (only "; ") always does.
@@ -22,14 +17,14 @@ bool isLocal(const std::string& list, const std::string& address) {
 }  // namespace
 
 std::string localAddressList(std::string_view computerName, std::string_view ipAddress) {
-  return "127.0.0.1; " + upper(computerName) + "; " + upper(ipAddress) + "; ";
+  return "127.0.0.1; " + toUpperAscii(computerName) + "; " + toUpperAscii(ipAddress) + "; ";
 }
 
 bool CheckServerAddresses(const config::ConfigFile& configFile, Dialogs& dialogs, const LocalIdentity& identity) {
   namespace s = config::setting;
   // Read as stored: a scrambled address is compared scrambled.
   const config::ConfigReading settings = configFile.open();
-  const auto read = [&](const config::Setting& setting) { return upper(settings.ReadConfigString(setting)); };
+  const auto read = [&](const config::Setting& setting) { return toUpperAscii(settings.ReadConfigString(setting)); };
   const std::string localAddress = read(s::KvSqlDataDataSource);
   const std::string uploadAddress = read(s::KvUpDataSource);
   const std::string downloadAddress = read(s::KvDownDataSource);

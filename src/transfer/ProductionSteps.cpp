@@ -4,6 +4,7 @@
 
 #include "appserver/AppSrvSession.h"
 #include "config/ConfigFile.h"
+#include "text/AsciiCase.h"
 
 namespace casesync {
 
@@ -21,9 +22,7 @@ LinkSettings readLinkSettings(const std::filesystem::path& hostDir) {
   namespace s = config::setting;
   const config::ConfigReading settings = config::ConfigFile::inHostDir(hostDir).open();
   LinkSettings link;
-  link.kind = settings.ReadConfigString(s::FileType);
-  for (char& c : link.kind)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  link.kind = text::toUpperAscii(settings.ReadConfigString(s::FileType));
   link.dial = settings.ReadConfigString(s::Dial) == "1";
   link.keepLine = settings.ReadConfigString(s::NetLink) == "1";
   return link;

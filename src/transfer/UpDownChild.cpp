@@ -1,6 +1,5 @@
 #include "transfer/UpDownChild.h"
 
-#include <charconv>
 #include <stdexcept>
 
 #include "appserver/SrvConType.h"
@@ -11,6 +10,7 @@
 #include "localdb/Tables.h"
 #include "net/CheckServerAddresses.h"
 #include "net/LocalIdentity.h"
+#include "text/Calendar.h"
 #include "text/DateTimeText.h"
 #include "text/Gbk.h"
 #include "text/LogTimestamp.h"
@@ -27,18 +27,6 @@ constexpr const char* kChildCodeCheck = "select 儿童编码 from child where le
 constexpr const char* kConnectingLine = "  正在连接服务器!";
 constexpr const char* kLinkFailedLine = "  连接数据库失败，请联系维护人员!";
 constexpr const char* kVerifyFailedLine = " 验证数据库失败,请联系维护人员!";
-
-// The date of `date` with the time of day of `time`: what adding the host's
-// two date-time values gives when the date part is at midnight, without the
-// rounding of floating-point days.
-text::LocalDateTime combine(const text::LocalDateTime& date, const text::LocalDateTime& time) {
-  text::LocalDateTime t = date;
-  t.hour = time.hour;
-  t.minute = time.minute;
-  t.second = time.second;
-  t.millisecond = time.millisecond;
-  return t;
-}
 
 // The caption without its last character (the final comma, or the colon when
 // no row named a level). Characters, not bytes: a UTF-8 sequence is dropped whole.
@@ -135,10 +123,10 @@ void TFormUpDownChild::FormShow() {
       // date, so the first download fetches the whole jurisdiction.
       auto flags = local().query(localdb::SelectLastDownload);
       if (flags->next())
-        LastDownTime = combine(host().FormatStrToDate(flags->text(std::size_t{0})),
+        LastDownTime = text::addTimeOfDay(host().FormatStrToDate(flags->text(std::size_t{0})),
                                host().FormatStrToTime(flags->text(std::size_t{1})));
       else
-        LastDownTime = combine(host().FormatStrToDate(""), host().FormatStrToTime(""));
+        LastDownTime = text::addTimeOfDay(host().FormatStrToDate(""), host().FormatStrToTime(""));
     }
 
     if (!label1Caption_.empty()) {

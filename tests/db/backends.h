@@ -17,17 +17,23 @@
 #include <vector>
 
 #include "db/Connection.h"
+#include "db_odbc/sqlite_odbc_driver.h"
 
 namespace casesync::db::testing {
 
 struct Backend {
   std::string name;  // used in test names: letters and digits only
   std::function<std::string(const std::string& databaseFile)> connectionString;
+  // False where the driver describes every expression column (count(*) …) as
+  // text; SQL Server's drivers and the direct SQLite backend type them.
+  bool typesExpressionColumns = true;
 };
 
 inline std::vector<Backend> backends() {
   return {
       {"Sqlite", [](const std::string& file) { return "Provider=SQLite;Data Source=" + file; }},
+      // The same file through unixODBC and the SQLite ODBC driver: the ODBC backend's path.
+      {"SqliteOdbc", [](const std::string& file) { return sqliteOdbcConnectionString(file); }, false},
   };
 }
 

@@ -73,7 +73,9 @@ TEST_P(ConnectionTest, ExpressionColumnsAndEmptyResults) {
   auto count = db_->query("select count(*) as iCount, 'x' as t from Child");
   ASSERT_TRUE(count->next());
   EXPECT_EQ(count->integer("ICOUNT"), 1);
-  EXPECT_EQ(count->columns()[0].type, ColumnType::Integer);
+  if (GetParam().typesExpressionColumns) {
+    EXPECT_EQ(count->columns()[0].type, ColumnType::Integer);
+  }
 
   auto none = db_->query("select 儿童内码 from Child where 儿童内码='none'");
   EXPECT_EQ(none->columnCount(), 1u);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -12,6 +11,7 @@
 #include "db/odbc/Connect.h"
 #include "db/odbc/OdbcConnection.h"
 #include "db_odbc/sqlite_odbc_driver.h"
+#include "support/TempDir.h"
 
 namespace casesync::db {
 namespace {
@@ -20,16 +20,7 @@ using namespace std::chrono_literals;
 
 class OdbcBackendTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing::registerSqliteOdbcDriver();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("casesync-odbc-test-" + std::to_string(::getpid()) + "-" + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    file_ = dir_ / "case.db";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { testing::registerSqliteOdbcDriver(); }
 
   std::unique_ptr<Connection> open() { return openOdbcConnection(testing::sqliteOdbcConnectionString(file_), 5s); }
 
@@ -43,8 +34,8 @@ class OdbcBackendTest : public ::testing::Test {
     return Error(std::vector<ErrorRecord>{});
   }
 
-  std::filesystem::path dir_;
-  std::filesystem::path file_;
+  testsupport::TempDir dir_{"odbc"};
+  std::filesystem::path file_ = dir_.file("case.db");
 };
 
 TEST_F(OdbcBackendTest, ChineseTextAndNamesRoundTrip) {
@@ -87,31 +78,20 @@ TEST_F(OdbcBackendTest, WideCallsCarryStatementsDataAndErrors) {
   EXPECT_NE(std::string(e.what()).find("missing_table"), std::string::npos);
 }
 
-TEST_F(OdbcBackendTest, FailingStatementsCarrySqlServerStates) {
+// The SQLSTATE of each failure class is checked on every backend in tests/db;
+// here: this driver's diagnostics are read once only, as it has crashed when
+// asked for a second record.
+TEST_F(OdbcBackendTest, SqliteDriverDiagnosticsAreReadOnce) {
   auto db = open();
-  db->execute("create table t(id integer primary key, name text)");
-  db->execute("insert into t values(1,'a')");
-  const std::pair<const char*, const char*> cases[] = {
-      {"select * from 没有的表", "S0002"},
-      {"insert into t values(2)", "21S01"},
-      {"selec * from t", "42000"},
-      {"insert into t values(1,'again')", "23000"},
-  };
-  for (const auto& [sql, state] : cases) {
-    Error e = failureOf([&, sql = sql] { db->execute(sql); });
-    EXPECT_EQ(e.sqlState(), state) << sql;
-    // Read once only: this driver has crashed when asked for a second record.
-    EXPECT_EQ(e.records().size(), 1u) << sql;
-    EXPECT_EQ(db->errors().size(), 1u);
-    EXPECT_EQ(db->errors().front().sqlState, state) << "errors() keeps the failed operation's list";
-  }
-  db->execute("insert into t values(2,'b')");
-  EXPECT_TRUE(db->errors().empty()) << "a success clears the list";
+  Error e = failureOf([&] { db->execute("select * from 没有的表"); });
+  EXPECT_EQ(e.sqlState(), "S0002");
+  EXPECT_EQ(e.records().size(), 1u);
+  EXPECT_NE(e.records().front().description.find("没有的表"), std::string::npos);
 }
 
 TEST_F(OdbcBackendTest, FailedConnectionsAreClass08AndHideThePassword) {
   const std::string cases[] = {
-      "Provider=MSDASQL;Driver=SQLite3;Database=" + (dir_ / "no" / "such" / "dir" / "x.db").string(),
+      "Provider=MSDASQL;Driver=SQLite3;Database=" + (dir_.path() / "no" / "such" / "dir" / "x.db").string(),
       "Provider=MSDASQL;DSN=no_such_source;UID=sa;PWD=TopSecret9",
       "Provider=MSDASQL;Driver=NoSuchDriver;Database=x;PWD=TopSecret9",
   };
@@ -178,17 +158,6 @@ TEST_F(OdbcBackendTest, ParametersAndAffectedRows) {
   EXPECT_FALSE(rows->isNull(std::size_t{0})) << "empty text stays empty, not null";
   EXPECT_EQ(rows->text(std::size_t{0}), "");
   EXPECT_FALSE(rows->boolean(std::size_t{3}));
-}
-
-TEST_F(OdbcBackendTest, TableColumnsInStoredOrder) {
-  auto db = open();
-  db->execute("create table child_jj(儿童内码 varchar(30), 疫苗 varchar(2), 接种日期 datetime, 选择 bit)");
-  std::vector<ColumnInfo> cols = db->tableColumns("child_jj");
-  ASSERT_EQ(cols.size(), 4u);
-  EXPECT_EQ(cols[0].name, "儿童内码");
-  EXPECT_EQ(cols[2].type, ColumnType::DateTime);
-  EXPECT_EQ(cols[3].name, "选择");
-  EXPECT_EQ(failureOf([&] { db->tableColumns("no_such_table"); }).sqlState(), "S0002");
 }
 
 TEST_F(OdbcBackendTest, DataSourceNameConnects) {

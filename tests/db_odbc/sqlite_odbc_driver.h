@@ -1,9 +1,9 @@
 // Registers the SQLite ODBC driver for this test process only: writes an
 // odbcinst.ini (driver "SQLite3") and an odbc.ini (DSN "casesync_test",
 // whose database file is chosen per test through the connection string) to
-// a temporary folder and points unixODBC at it through ODBCSYSINI/ODBCINI.
-// No system file is read or changed. Call before the first ODBC call of the
-// process; later calls return the same folder. Test thread only.
+// a test folder and points unixODBC at it through ODBCSYSINI/ODBCINI. No
+// system file is read or changed. Registration happens once, before the
+// first ODBC call of the process; the folder goes at exit. Test thread only.
 #pragma once
 
 #include <glob.h>
@@ -13,6 +13,8 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+
+#include "support/TempDir.h"
 
 namespace casesync::db::testing {
 
@@ -28,30 +30,21 @@ inline std::string sqliteOdbcDriverLibrary() {
 
 class SqliteOdbcRegistration {
  public:
-  SqliteOdbcRegistration()
-      : dir_(std::filesystem::temp_directory_path() / ("casesync-odbc-" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ / "odbcinst.ini") << "[SQLite3]\nDriver=" << sqliteOdbcDriverLibrary() << "\n";
+  SqliteOdbcRegistration() {
+    const std::filesystem::path& dir = folder_.path();
+    std::ofstream(dir / "odbcinst.ini") << "[SQLite3]\nDriver=" << sqliteOdbcDriverLibrary() << "\n";
     // StepAPI=1: the driver steps through results instead of loading them whole.
-    std::ofstream(dir_ / "odbc.ini") << "[casesync_test]\nDriver=SQLite3\nStepAPI=1\n";
-    ::setenv("ODBCSYSINI", dir_.c_str(), 1);
+    std::ofstream(dir / "odbc.ini") << "[casesync_test]\nDriver=SQLite3\nStepAPI=1\n";
+    ::setenv("ODBCSYSINI", dir.c_str(), 1);
     ::setenv("ODBCINSTINI", "odbcinst.ini", 1);
-    ::setenv("ODBCINI", (dir_ / "odbc.ini").c_str(), 1);
+    ::setenv("ODBCINI", (dir / "odbc.ini").c_str(), 1);
   }
-  ~SqliteOdbcRegistration() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  const std::filesystem::path& dir() const { return dir_; }
 
  private:
-  std::filesystem::path dir_;
+  testsupport::TempDir folder_{"odbcini"};
 };
 
-inline const std::filesystem::path& registerSqliteOdbcDriver() {
-  static const SqliteOdbcRegistration registration;
-  return registration.dir();
-}
+inline void registerSqliteOdbcDriver() { static const SqliteOdbcRegistration registration; }
 
 // An OLE DB-form connection string reaching `file` through the SQLite ODBC driver.
 inline std::string sqliteOdbcConnectionString(const std::filesystem::path& file) {

@@ -76,6 +76,16 @@ TEST_F(CasesyncRun, FailedPreflightCheckClosesTheWindowBeforeAnyRun) {
   EXPECT_EQ(r.out, "") << "showing clears the log and nothing was run";
 }
 
+TEST_F(CasesyncRun, ServerAddressOfThisComputerLeavesNoConnectButton) {
+  fixtures::createLocalSchema(*local);
+  std::ofstream(dir.path() / "INI" / "KVINI.ini", std::ios::binary | std::ios::trunc)
+      << "[KvSQLData]\r\nData Source=127.0.0.1\r\nInitial Catalog=kv\r\n"
+         "[KvDown]\r\nData Source=127.0.0.1\r\nInitial Catalog=kv\r\n";
+  const Result r = runCli(dir, "run --unit 32010201");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("[警告] 上传下载的地址设置错误！\n"), std::string::npos) << r.err;
+}
+
 TEST_F(CasesyncRun, BrokenLocalDatabaseEndsWithAnError) {
   // No tables at all: showing fails at its first statement.
   const Result r = runCli(dir, "run --unit 32010201");

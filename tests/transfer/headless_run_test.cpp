@@ -27,7 +27,11 @@ TEST(HeadlessRun, OutcomeOfEachWayASessionCanEnd) {
   const std::vector<OutcomeCase> cases = {
       {"completed", ini, conforming, nothing, RunOutcome::Completed},
       {"link failed", ini, conforming, [](StepScript& s) { s.linkUp = false; }, RunOutcome::CompletedWithFailures},
-      {"failed check", ini, [](WindowFixture& f) { f.exec("insert into child(儿童内码, 儿童编码) values('9', '1')"); },
+      {"failed check", ini,
+       [&](WindowFixture& f) {
+         conforming(f);
+         f.exec("insert into child(儿童内码, 儿童编码) values('9', '1')");
+       },
        nothing, RunOutcome::ClosedBeforeRun},
       {"addresses of this computer",
        "[KvSQLData]\r\nData Source=127.0.0.1\r\nInitial Catalog=kv\r\n[KvUp]\r\nData Source=127.0.0.1\r\nInitial "
@@ -80,15 +84,23 @@ TEST(HeadlessRun, MissingStepMeansTheRunDidNotComplete) {
   EXPECT_EQ(result.outcome, RunOutcome::Interrupted);
 }
 
-TEST(HeadlessRun, ErrorBeforeTheWindowIsShownIsReported) {
+TEST(HeadlessRun, ErrorWhileTheWindowIsCreatedIsReported) {
+  // An error of creation goes to the host, not to the window's hook (which
+  // is not installed yet).
+  class NoShareData final : public HostServices {
+   public:
+    void GetSvrParam(db::ConfiguredConnection&, std::string_view) override {}
+    const ShareData& GetShareData() const override { throw std::runtime_error("no shared record"); }
+    text::LocalDateTime FormatStrToDate(std::string_view) const override { return {}; }
+    text::LocalDateTime FormatStrToTime(std::string_view) const override { return {}; }
+  };
   WindowFixture f;
-  // An unreadable configuration file is an error of creation, which goes to
-  // the host rather than to the window's hook.
-  std::filesystem::remove(f.dir.path() / "INI" / "KVINI.ini");
-  std::filesystem::create_directories(f.dir.path() / "INI" / "KVINI.ini");
-  const HeadlessResult result = runHeadless(f.context(), [](TFormUpDownChild&) { return nullptr; });
+  NoShareData host;
+  TFormUpDownChild::Context context = f.context();
+  const TFormUpDownChild::Context withHost{context.local, context.view, host, context.clock, context.hostDir};
+  const HeadlessResult result = runHeadless(withHost, [](TFormUpDownChild&) { return nullptr; });
   EXPECT_EQ(result.outcome, RunOutcome::Interrupted);
-  EXPECT_FALSE(result.error.empty());
+  EXPECT_EQ(result.error, "no shared record");
 }
 
 }  // namespace

@@ -26,5 +26,6 @@ inline constexpr int ExitUsage = 2;   // wrong arguments
 
 int runScramble(Arguments args, std::ostream& out, std::ostream& err);
 int runUnscramble(Arguments args, std::ostream& out, std::ostream& err);
+int runRun(Arguments args, std::ostream& out, std::ostream& err);
 
 }  // namespace casesync::cli

@@ -16,6 +16,9 @@ constexpr std::array kSubcommands{
                casesync::cli::runScramble},
     Subcommand{"unscramble", "STORED", "print the plain text of a scrambled configuration value",
                casesync::cli::runUnscramble},
+    Subcommand{"run", "--host-dir DIR --unit CODE [--rights N] [--local CONNSTR] [--yes|--no]",
+               "perform one synchronisation run and print the message log (see casesync run --help)",
+               casesync::cli::runRun},
 };
 
 void printHelp(std::ostream& out) {

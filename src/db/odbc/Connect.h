@@ -18,8 +18,10 @@
 
 namespace casesync::db::odbc {
 
-// Connects with an ODBC connection string. Throws db::Error with a class-08
-// first record, passwords masked, when no connection is made.
+// Connects with an ODBC connection string. A SQLite database is switched to
+// WAL mode, as the direct SQLite backend does, so that a second connection
+// can write while this one reads. Throws db::Error with a class-08 first
+// record, passwords masked, when no connection is made.
 std::unique_ptr<Connection> connectOdbc(std::string_view odbcConnectionString, std::chrono::seconds loginTimeout,
                                         std::optional<TextMode> mode = std::nullopt);
 

@@ -45,12 +45,15 @@ std::vector<ErrorRecord> readDiagnostics(TextCalls& text, SQLSMALLINT handleType
   }
   if (records.empty())
     records.push_back(ErrorRecord{"HY000", std::string(operation) + " failed and the driver gave no reason", 0});
-  if (policy.connecting && records.front().sqlState.rfind("08", 0) != 0) {
-    // Keep the driver's own records (28000 bad login, IM002 unknown driver …)
-    // behind a class-08 record, so callers see a failed connection first.
-    records.insert(records.begin(), ErrorRecord{"08001", records.front().description, records.front().nativeError});
-  }
+  if (policy.connecting) asConnectionFailure(records);
   return records;
+}
+
+void asConnectionFailure(std::vector<ErrorRecord>& records) {
+  if (records.empty())
+    records.push_back(ErrorRecord{"08001", "the connection could not be made", 0});
+  else if (records.front().sqlState.rfind("08", 0) != 0)
+    records.insert(records.begin(), ErrorRecord{"08001", records.front().description, records.front().nativeError});
 }
 
 }  // namespace casesync::db::odbc

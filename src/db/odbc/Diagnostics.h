@@ -32,6 +32,11 @@ struct DiagnosticsPolicy {
 // The policy for a driver, from its name, file name or DBMS name.
 DiagnosticsPolicy diagnosticsPolicyFor(std::string_view driver);
 
+// Puts a class-08 record first, so that a failure while connecting reads as
+// a failed connection; the driver's own records (28000 bad login, IM002
+// unknown driver …) stay behind it.
+void asConnectionFailure(std::vector<ErrorRecord>& records);
+
 // Reads the diagnostics `handle` holds after a failed call. Never empty: when
 // the driver left no record, one general error naming `operation` stands in.
 std::vector<ErrorRecord> readDiagnostics(TextCalls& text, SQLSMALLINT handleType, SQLHANDLE handle,

@@ -23,6 +23,16 @@ namespace {
   throw Error(message, {ErrorRecord{state, message, 0}});
 }
 
+// The SQLite driver counts 0 rows for DDL where SQL Server (and the direct
+// SQLite backend) report none; only these statements change rows.
+bool changesRows(std::string_view sql) {
+  while (!sql.empty() && (sql.front() == ' ' || sql.front() == '\t' || sql.front() == '\r' || sql.front() == '\n'))
+    sql.remove_prefix(1);
+  for (std::string_view verb : {"insert", "update", "delete", "replace"})
+    if (startsWithNoCase(sql, verb)) return true;
+  return false;
+}
+
 void addCount(std::int64_t& total, std::int64_t count) {
   if (count >= 0) total = (total < 0 ? 0 : total) + count;
 }
@@ -32,7 +42,7 @@ class OdbcConnection final : public Connection {
   // `dbc` is connected; owned, or borrowed from the host (then `env` is empty).
   OdbcConnection(EnvironmentHandle env, ConnectionHandle dbc, std::optional<TextMode> mode)
       : env_(std::move(env)), dbc_(std::move(dbc)), dbms_(infoText(dbc_.get(), SQL_DBMS_NAME)) {
-    sqlite_ = equalsNoCase(std::string_view(dbms_).substr(0, 6), "SQLite");
+    sqlite_ = startsWithNoCase(dbms_, "SQLite");
     // The SQLite driver takes UTF-8 through the narrow calls; everything else gets UTF-16.
     DiagnosticsPolicy policy = diagnosticsPolicyFor(infoText(dbc_.get(), SQL_DRIVER_NAME) + " " + dbms_);
     session_ = std::make_unique<Session>(mode.value_or(sqlite_ ? TextMode::Utf8 : TextMode::Utf16), policy);
@@ -124,12 +134,16 @@ class OdbcConnection final : public Connection {
         SQLLEN count = -1;
         session_->check(::SQLRowCount(st, &count), SQL_HANDLE_STMT, st, "reading the affected rows");
         addCount(total, count);
+      } else if (sqlite_) {
+        // The SQLite driver runs a statement that returns rows (a PRAGMA that
+        // sets something, say) only as its rows are fetched.
+        while ((rc = ::SQLFetch(st)) != SQL_NO_DATA) session_->check(rc, SQL_HANDLE_STMT, st, "running a statement");
       }
       rc = ::SQLMoreResults(st);
       if (rc == SQL_NO_DATA) break;
       session_->check(rc, SQL_HANDLE_STMT, st, "running a statement");
     }
-    return total;
+    return sqlite_ && !changesRows(sql) ? -1 : total;
   }
 
   std::unique_ptr<OdbcCursor> open(std::string_view sql) {
@@ -215,7 +229,20 @@ std::unique_ptr<Connection> connectOdbc(std::string_view odbcConnectionString, s
     throw Error(std::move(records));
   }
   dbc.markConnected();
-  return wrapOdbc(std::move(env), std::move(dbc), mode);
+  std::unique_ptr<Connection> connection = wrapOdbc(std::move(env), std::move(dbc), mode);
+  if (startsWithNoCase(connection->dbmsName(), "SQLite")) {
+    // As on the direct backend: WAL lets another connection write while this
+    // one reads (the host's and ours share the file), and reading the file
+    // now makes a file that is no database fail while connecting.
+    try {
+      connection->execute("PRAGMA journal_mode=WAL");
+    } catch (const Error& e) {
+      std::vector<ErrorRecord> records = e.records();
+      asConnectionFailure(records);
+      throw Error(std::move(records));
+    }
+  }
+  return connection;
 }
 
 std::unique_ptr<Connection> wrapOdbc(EnvironmentHandle env, ConnectionHandle dbc, std::optional<TextMode> mode) {

@@ -1,11 +1,6 @@
 #include "db/odbc/OdbcCursor.h"
 
-#include <charconv>
-#include <cmath>
-#include <limits>
-#include <optional>
-
-#include "db/odbc/NoCase.h"
+#include "db/ValueText.h"
 
 namespace casesync::db::odbc {
 
@@ -16,45 +11,6 @@ constexpr SQLSMALLINT kSsTime2 = -154;
 constexpr SQLSMALLINT kSsDateTimeOffset = -155;
 
 constexpr std::size_t kChunkBytes = 8192;
-
-std::string_view trimmed(std::string_view s) {
-  // char(n) columns come blank-padded; numbers in them still read as numbers.
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-std::optional<std::int64_t> parseInteger(std::string_view s) {
-  s = trimmed(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  std::int64_t n = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-  if (ec == std::errc() && end == s.data() + s.size() && !s.empty()) return n;
-  return std::nullopt;
-}
-
-std::optional<double> parseReal(std::string_view s) {
-  s = trimmed(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  double d = 0;
-  // from_chars ignores the locale: a decimal point stays a point under any LC_NUMERIC.
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
-  if (ec == std::errc() && end == s.data() + s.size() && !s.empty()) return d;
-  return std::nullopt;
-}
-
-std::optional<bool> parseBoolean(std::string_view s) {
-  s = trimmed(s);
-  if (equalsNoCase(s, "true")) return true;
-  if (equalsNoCase(s, "false")) return false;
-  if (auto d = parseReal(s)) return *d != 0;
-  return std::nullopt;
-}
-
-[[noreturn]] void notA(const char* kind, const ColumnInfo& column, std::string_view text) {
-  std::string message = "the value '" + std::string(text) + "' of column " + column.name + " is not " + kind;
-  throw Error(message, {ErrorRecord{"22018", message, 0}});
-}
 
 }  // namespace
 
@@ -189,48 +145,40 @@ bool OdbcCursor::isNull(std::size_t column) const { return field(column).null; }
 
 std::string OdbcCursor::text(std::size_t column) const { return field(column).data; }
 
+// Values arrive as text; they read as numbers by the same rules as on every backend.
 std::int64_t OdbcCursor::integer(std::size_t column) const {
   const Field& f = field(column);
-  if (f.null) return 0;
-  if (auto n = parseInteger(f.data)) return *n;
-  // A real read as an integer rounds, as a dataset's AsInteger does.
-  if (auto d = parseReal(f.data);
-      d && std::isfinite(*d) && std::fabs(*d) < static_cast<double>(std::numeric_limits<std::int64_t>::max()))
-    return std::llround(*d);
-  notA("a whole number", columns_[column], f.data);
+  return f.null ? 0 : integerFromText(f.data);
 }
 
 double OdbcCursor::real(std::size_t column) const {
   const Field& f = field(column);
-  if (f.null) return 0;
-  if (auto d = parseReal(f.data)) return *d;
-  notA("a number", columns_[column], f.data);
+  return f.null ? 0 : realFromText(f.data);
 }
 
 bool OdbcCursor::boolean(std::size_t column) const {
   const Field& f = field(column);
-  if (f.null) return false;
-  if (auto b = parseBoolean(f.data)) return *b;
-  notA("a boolean", columns_[column], f.data);
+  return f.null ? false : booleanFromText(f.data);
 }
 
 Value OdbcCursor::value(std::size_t column) const {
   const Field& f = field(column);
   if (f.null) return Value();
   // A value that does not read as its column's type (SQLite stores what it
-  // is given) comes back as the text it is.
-  switch (columns_[column].type) {
-    case ColumnType::Integer:
-      if (auto n = parseInteger(f.data)) return Value(*n);
-      break;
-    case ColumnType::Real:
-      if (auto d = parseReal(f.data)) return Value(*d);
-      break;
-    case ColumnType::Boolean:
-      if (auto b = parseBoolean(f.data)) return Value(*b);
-      break;
-    default:
-      break;
+  // is given, an empty text included) comes back as the text it is.
+  if (f.data.empty()) return Value(f.data);
+  try {
+    switch (columns_[column].type) {
+      case ColumnType::Integer:
+        return Value(integerFromText(f.data));
+      case ColumnType::Real:
+        return Value(realFromText(f.data));
+      case ColumnType::Boolean:
+        return Value(booleanFromText(f.data));
+      default:
+        break;
+    }
+  } catch (const Error&) {
   }
   return Value(f.data);
 }

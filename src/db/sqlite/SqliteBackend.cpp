@@ -95,8 +95,17 @@ auto SqliteBackend::guarded(F&& operation) {
 }
 
 sqlite3* SqliteBackend::handle() {
-  if (!db_.get()) throwRecord("08003", "the database connection is closed");
-  return db_.get();
+  sqlite3* db = db_.get();
+  if (!db) throwRecord("08003", "the database connection is closed");
+  // In WAL mode SQLite goes on writing into a file that was deleted or
+  // replaced under it, and everything written would be lost with the last
+  // handle. Asking costs one stat() per operation; a moved file counts as a
+  // lost server from then on.
+  int moved = 0;
+  if (!lost_ && ::sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+    lost_ = true;
+  if (lost_) throwRecord("08S01", "the database file was deleted or moved while it was open");
+  return db;
 }
 
 void SqliteBackend::fail(std::vector<ErrorRecord> records) {

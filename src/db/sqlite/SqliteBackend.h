@@ -21,7 +21,8 @@ class SqliteBackend final : public Connection {
  public:
   explicit SqliteBackend(SqliteDatabase db);
 
-  bool isConnected() const override { return db_.get() != nullptr; }
+  // False once closed, and once the database file was found deleted or moved.
+  bool isConnected() const override { return db_.get() != nullptr && !lost_; }
   void close() noexcept override { db_.reset(); }
 
   std::int64_t execute(std::string_view sql) override;
@@ -49,6 +50,7 @@ class SqliteBackend final : public Connection {
   bool condition(const std::string& conditionQuery);
 
   SqliteDatabase db_;
+  bool lost_ = false;
   std::vector<ErrorRecord> errors_;
 };
 

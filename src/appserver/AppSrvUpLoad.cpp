@@ -191,6 +191,7 @@ std::string AppSrvUpload::description(std::size_t r) const {
 
 void AppSrvUpload::reject(std::size_t r, const std::string& prefix) {
   appserver::LineFile(form_.hostDir() / kRejectedFile).append(prefix + description(r));
+  form_.noteStepFailure();  // the case stays pending
 }
 
 bool AppSrvUpload::AppSrvUpLoadCheck(const std::string& uploadTime, const std::string& idList) {
@@ -215,8 +216,10 @@ bool AppSrvUpload::AppSrvUpLoadCheck(const std::string& uploadTime, const std::s
   std::string verifiedList;
   if (n < m) {
     // More rows than were sent cannot be this batch alone; marking any of
-    // them could mark a case that did not arrive.
+    // them could mark a case that did not arrive. The batch stays pending,
+    // which a headless run reports as a failure whatever the line says.
     form_.logNote("儿童个案数据上传正确");
+    form_.noteStepFailure();
   } else {
     form_.logNote("儿童个案数据正确上传" + std::to_string(m) + "条记录");
     view.setProgress(0);

@@ -65,7 +65,10 @@ TEST(AppSrvUpLoad, RejectedCasesAreListedStayPendingAndDoNotBlockTheRest) {
   f.addLocal(badId);
   for (int i = 0; i < 3; ++i) f.addLocal(f.makeCase("T"));
 
-  { auto run = upload(f); }
+  {
+    auto run = upload(f);
+    EXPECT_TRUE(run.window->stepFailed()) << "rejected cases stay pending";
+  }
   const std::string path = std::filesystem::absolute(f.dir.file("ChildIDError.log")).string();
   ASSERT_EQ(f.view.boxes().size(), 1u);
   EXPECT_EQ(f.view.boxes()[0].text, path);
@@ -131,7 +134,10 @@ TEST(AppSrvUpLoad, AServerThatFindsMoreRowsThanTheBatchMarksNothing) {
   sqlite3_close(raw);
   for (int i = 0; i < 3; ++i) f.addLocal(f.makeCase("T"));
 
-  { auto run = upload(f); }
+  {
+    auto run = upload(f);
+    EXPECT_TRUE(run.window->stepFailed()) << "nothing was marked";
+  }
   EXPECT_TRUE(f.view.logContains("儿童个案数据上传正确"));
   EXPECT_EQ(f.localCount("SELECT COUNT(*) FROM Child WHERE 数据状态='T'"), 3);
   // The date flag and the department block still follow.

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "AppWindowFixture.h"
 #include "appserver/DmApp.h"
@@ -151,8 +152,12 @@ TEST(AppServerRun, CasesyncRunExchangesThroughTheApplicationServer) {
                               "' run --host-dir . --unit 32010201 >out.txt 2>err.txt </dev/null";
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
-  const std::string out = f.fileText("out.txt");
-  EXPECT_EQ(WEXITSTATUS(raw), 0) << out << f.fileText("err.txt");
+  auto slurp = [&](const char* name) {
+    std::ifstream in(f.dir.file(name), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string out = slurp("out.txt");  // the console prints UTF-8
+  EXPECT_EQ(WEXITSTATUS(raw), 0) << out << slurp("err.txt");
   EXPECT_NE(out.find("  下载结束,成功下载数据1"), std::string::npos) << out;
   EXPECT_NE(out.find("  第1次上传100(条)个案数据完成"), std::string::npos) << out;
   EXPECT_NE(out.find("  儿童个案数据上传结束！"), std::string::npos) << out;

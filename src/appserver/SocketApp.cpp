@@ -1,6 +1,8 @@
 #include "appserver/SocketApp.h"
 
 #include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +15,44 @@ struct SocketApp::Transport {
   Transport(const std::string& host, int port) : client(host, port) {}
   httplib::Client client;
 };
+
+namespace {
+
+// Writing to a connection the server has already closed raises SIGPIPE, and
+// its default action ends the process — here the host application. The
+// HTTP library does not suppress it on the client side, and the plug-in must
+// not change the host's process-wide signal handling, so the signal is held
+// back for this thread while a call runs and one the call caused is
+// discarded; the failed write then surfaces as an ordinary transport error.
+class SigpipeGuard {
+ public:
+  SigpipeGuard() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+  }
+  ~SigpipeGuard() {
+    if (!alreadyPending_) {
+      const timespec none{0, 0};
+      while (sigtimedwait(&pipe_, nullptr, &none) > 0) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  SigpipeGuard(const SigpipeGuard&) = delete;
+  SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+
+ private:
+  sigset_t pipe_;
+  sigset_t previous_;
+  bool alreadyPending_ = false;
+};
+
+}  // namespace
 
 SocketApp::SocketApp() = default;
 SocketApp::~SocketApp() { close(); }
@@ -66,7 +106,11 @@ nlohmann::json SocketApp::call(std::string_view path, const nlohmann::json& requ
 
 nlohmann::json SocketApp::post(std::string_view path, const nlohmann::json& request) {
   const std::string where = address_ + ":" + std::to_string(port_);
-  auto res = transport_->client.Post(std::string(path), request.dump(), std::string(wire::JsonContentType));
+  const std::string body = request.dump();
+  httplib::Result res = [&] {
+    SigpipeGuard guard;
+    return transport_->client.Post(std::string(path), body, std::string(wire::JsonContentType));
+  }();
   if (!res) throw LinkError(httplib::to_string(res.error()) + " talking to " + where);
 
   nlohmann::json answer = nlohmann::json::parse(res->body, nullptr, /*allow_exceptions=*/false);

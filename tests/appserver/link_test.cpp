@@ -1,12 +1,17 @@
 // The link and the server together: handshake, token, transport failures,
 // malformed calls, remote methods and both providers, on a real
 // casesync-appserver over a SQLite file.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -101,6 +106,45 @@ TEST(Link, TransportFailuresAreSocketErrorsAndCloseTheLink) {
   f.process->stop();
   expectSocketError([&] { appserver::GetChildData(link, "SELECT * FROM Child"); });
   EXPECT_FALSE(link.connected());
+}
+
+TEST(Link, APeerThatHangsUpMidRequestIsASocketError) {
+  // A listener that reads the start of each request and hangs up while the
+  // client is still writing it: a failed write, never a signal that would
+  // end the host process.
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  std::thread hangUp([listener] {
+    for (int i = 0; i < 2; ++i) {
+      int c = ::accept(listener, nullptr, nullptr);
+      if (c < 0) return;
+      // Read well into the body, so the client is blocked in the middle of
+      // one large write when the connection goes.
+      std::vector<char> start(1 << 20);
+      std::size_t got = 0;
+      while (got < start.size()) {
+        ssize_t n = ::read(c, start.data() + got, start.size() - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+      }
+      ::close(c);
+    }
+  });
+
+  SocketApp link;
+  link.setAddress("127.0.0.1");
+  link.setPort(ntohs(addr.sin_port));
+  link.setServerName(std::string(16 << 20, 'x'));  // far more than the socket buffers hold
+  expectSocketError([&] { link.open(); });
+  ::shutdown(listener, SHUT_RDWR);
+  ::close(listener);
+  hangUp.join();
 }
 
 TEST(Link, StatementErrorsComeBackAsRemoteErrors) {

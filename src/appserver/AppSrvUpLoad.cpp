@@ -100,7 +100,7 @@ AppSrvUpload::BatchEnd AppSrvUpload::sendBatch(const std::string& uploadTime) {
       }
       if (cdsTp_.value(r, sexField).toText().empty()) {
         reject(r, "儿童性别不能为空,该儿童信息为:");
-        view.showMessage(std::filesystem::absolute(form_.hostDir() / kRejectedFile).string(),
+        view.showMessage(std::filesystem::absolute(form_.hostDir() / kRejectedFile).lexically_normal().string(),
                          TFormUpDownChild::kCaption, MessageIcon::Information);
         continue;
       }

@@ -69,7 +69,7 @@ TEST(AppSrvUpLoad, RejectedCasesAreListedStayPendingAndDoNotBlockTheRest) {
     auto run = upload(f);
     EXPECT_TRUE(run.window->stepFailed()) << "rejected cases stay pending";
   }
-  const std::string path = std::filesystem::absolute(f.dir.file("ChildIDError.log")).string();
+  const std::string path = std::filesystem::absolute(f.dir.file("ChildIDError.log")).lexically_normal().string();
   ASSERT_EQ(f.view.boxes().size(), 1u);
   EXPECT_EQ(f.view.boxes()[0].text, path);
   std::string errors = f.fileText("ChildIDError.log");

@@ -16,7 +16,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "../tests/appserver/AppServerProcess.h"
@@ -57,6 +60,15 @@ void buildServer(const std::filesystem::path& file, std::size_t cases) {
 
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// CPU time (user + system) this process has used so far: on a shared machine
+// the wall-clock figure also counts waiting for a core, this one does not.
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // Pages through `page(lastId)` until an empty page; returns the rows seen.
 template <class Page>
 std::size_t pageAll(Page page) {
@@ -85,6 +97,22 @@ std::string command(const std::string& lastId) {
                                         lastId);
 }
 
+// CPU time the server process has used, from /proc (utime + stime).
+double processCpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  auto close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,12 +138,14 @@ int main(int argc, char** argv) {
   {
     auto db = testsupport::openSqliteFile(file);
     started = std::chrono::steady_clock::now();
+    const double cpu = cpuSeconds();
     std::size_t n = pageAll([&](const std::string& last) {
       auto cursor = db->query(bareStatement(last));
       return appserver::readPacket(*cursor).rows;
     });
     double s = seconds(std::chrono::steady_clock::now() - started);
-    std::printf("bare statements: %zu cases in %.2f s = %.0f cases/s\n", n, s, n / s);
+    std::printf("bare statements: %zu cases in %.2f s = %.0f cases/s (%.2f s CPU)\n", n, s, n / s,
+                cpuSeconds() - cpu);
   }
 
   testsupport::AppServerProcess server({file, "", "", dir.file("server.log")});
@@ -125,6 +155,7 @@ int main(int argc, char** argv) {
   link.setServerName(std::string(appserver::wire::DefaultServerName));
   link.open();
   started = std::chrono::steady_clock::now();
+  const double cpu = cpuSeconds();
   std::size_t pages = 0;
   std::size_t n = pageAll([&](const std::string& last) {
     ++pages;
@@ -132,13 +163,16 @@ int main(int argc, char** argv) {
     return std::move(data.packet.rows);
   });
   double s = seconds(std::chrono::steady_clock::now() - started);
+  const double clientCpu = cpuSeconds() - cpu;
+  const double serverCpu = processCpuSeconds(server.pid());
   long serverKb = server.peakMemoryKb();
   link.close();
   server.stop();
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("through the link: %zu cases in %zu calls, %.2f s = %.0f cases/s\n", n, pages, s, n / s);
+  std::printf("through the link: %zu cases in %zu calls, %.2f s = %.0f cases/s (CPU: client %.2f s, server %.2f s)\n",
+              n, pages, s, n / s, clientCpu, serverCpu);
   std::printf("peak memory: client %ld kB, server %ld kB\n", usage.ru_maxrss, serverKb);
   return n == cases ? 0 : 1;
 }

@@ -5,6 +5,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <thread>
@@ -58,12 +60,20 @@ int main(int argc, char** argv) {
   }
   std::cout << "casesync-appserver listening on " << options.listen << ":" << port << std::endl;
 
+  // A stop that comes before the server has started serving would be lost
+  // (there is nothing to stop yet), so the waiter repeats it until serving
+  // has ended.
+  std::atomic<bool> servingEnded{false};
   std::thread waiter([&] {
     int signal = 0;
     sigwait(&stopSignals, &signal);
-    front.stop();
+    while (!servingEnded) {
+      front.stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   });
   bool served = front.listen();
+  servingEnded = true;
   // listen() also returns when serving fails; wake the waiter so it can end.
   pthread_kill(waiter.native_handle(), SIGTERM);
   waiter.join();

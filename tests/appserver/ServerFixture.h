@@ -13,6 +13,21 @@
 
 namespace casesync::testing {
 
+// A loopback port bound but not listening: it refuses every connection, and
+// no other test's server can take it while this object lives.
+class ClosedPort {
+ public:
+  ClosedPort();
+  ~ClosedPort();
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = -1;
+};
+
 class ServerFixture {
  public:
   struct Options {

@@ -86,14 +86,10 @@ TEST(Link, TokenIsRequiredAndNeverLogged) {
 }
 
 TEST(Link, TransportFailuresAreSocketErrorsAndCloseTheLink) {
-  int freePort;
-  {
-    ServerFixture gone;
-    freePort = gone.process->port();
-  }
+  ClosedPort closed;
   SocketApp nobody;
   nobody.setAddress("127.0.0.1");
-  nobody.setPort(freePort);
+  nobody.setPort(closed.port());
   nobody.setServerName(std::string(appserver::wire::DefaultServerName));
   expectSocketError([&] { nobody.open(); });
   EXPECT_FALSE(nobody.connected());

@@ -95,9 +95,8 @@ TEST(AppServerRun, ModeChosenByTheAreaCodeRunsDownloadThenUpload) {
 
 TEST(AppServerRun, AnUnreachableServerEndsTheRunAtOnce) {
   AppWindowFixture f;
-  const int port = f.server.process->port();
-  f.server.process->stop();
-  f.writeIni("[AppServer]\r\nSrvConType=1\r\nServerPort=" + std::to_string(port) + "\r\n");
+  ClosedPort nobody;
+  f.writeIni("[AppServer]\r\nSrvConType=1\r\nServerPort=" + std::to_string(nobody.port()) + "\r\n");
   f.addLocal(f.makeCase("T"));
 
   auto window = f.runOnce();

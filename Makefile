@@ -44,6 +44,7 @@ package: deps build
 
 demo: deps build
 	bash scripts/demo $(BUILD)
+	bash scripts/demo-appserver $(BUILD)
 
 bench: deps build
 	bash scripts/bench $(BUILD)

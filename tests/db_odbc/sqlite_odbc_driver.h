@@ -6,6 +6,7 @@
 // first ODBC call of the process; the folder goes at exit. Test thread only.
 #pragma once
 
+#include <dlfcn.h>
 #include <glob.h>
 #include <stdlib.h>
 
@@ -33,6 +34,11 @@ class SqliteOdbcRegistration {
   SqliteOdbcRegistration() {
     const std::filesystem::path& dir = folder_.path();
     std::ofstream(dir / "odbcinst.ini") << "[SQLite3]\nDriver=" << sqliteOdbcDriverLibrary() << "\n";
+    // unixODBC loads its configuration library for a DSN look-up and unloads
+    // it afterwards with the cache it built still allocated, which make
+    // test-asan reports as a leak of no known module. Kept loaded, the cache
+    // stays reachable, as it is in a program that keeps its connections.
+    ::dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
     // StepAPI=1: the driver steps through results instead of loading them whole.
     std::ofstream(dir / "odbc.ini") << "[casesync_test]\nDriver=SQLite3\nStepAPI=1\n";
     ::setenv("ODBCSYSINI", dir.c_str(), 1);

@@ -12,8 +12,7 @@ JOBS ?= $(shell nproc)
 # Any sanitizer finding fails the test that made it: UBSan stops at the first
 # one instead of printing and going on, and leak reports fail the program.
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
-	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build test test-asan fuzz package demo bench clean
 

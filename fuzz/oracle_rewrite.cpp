@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
+#include "LiteralSlots.h"
 #include "OracleRewrite.h"
 #include "localdb/SqlLiteral.h"
 
@@ -27,30 +28,6 @@ constexpr const char* kForms[] = {
     "SELECT * FROM Child WHERE 儿童内码=%",
 };
 
-std::string fill(std::string_view form, const std::string& literal) {
-  std::string out;
-  for (char c : form) {
-    if (c == '%') out += literal; else out += c;
-  }
-  return out;
-}
-
-std::size_t occurrences(std::string_view text, std::string_view part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
-
-std::string joined(const std::vector<db::SqliteStep>& steps) {
-  std::string sent;
-  for (const auto& step : steps) {
-    sent += step.condition + '\n';
-    for (const std::string& s : step.statements) sent += s + '\n';
-    for (const std::string& s : step.otherwise) sent += s + '\n';
-  }
-  return sent;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -66,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string literal = localdb::SqlLiteral(text);
   const std::string_view chosen = kForms[form];
-  const std::string command = fill(chosen, literal);
-  const auto slots = static_cast<std::size_t>(std::count(chosen.begin(), chosen.end(), '%'));
+  const std::string command = fuzz::fillSlots(chosen, literal);
   try {
-    require(occurrences(joined(appserver::planOracleForSqlite(command)), literal) >= slots,
+    require(fuzz::occurrences(fuzz::planText(appserver::planOracleForSqlite(command)), literal) >=
+                fuzz::slotCount(chosen),
             "a value's literal reaches SQLite unchanged");
   } catch (const appserver::UnsupportedBlock&) {
     require(false, "a command the plug-in sends is always understood, whatever its values");

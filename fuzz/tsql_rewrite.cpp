@@ -9,6 +9,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "LiteralSlots.h"
 #include "db/Error.h"
 #include "db/TsqlDialect.h"
 #include "db/TsqlLexer.h"
@@ -27,20 +28,6 @@ constexpr const char* kForms[] = {
     "Child(儿童内码,备注) values(%,%) END",
     "insert into ChildDownLog values(%, CONVERT(varchar(23), GETDATE(), 21), % + '.')",
 };
-
-std::string fill(std::string_view form, const std::string& literal) {
-  std::string out;
-  for (char c : form) {
-    if (c == '%') out += literal; else out += c;
-  }
-  return out;
-}
-
-std::size_t occurrences(std::string_view text, std::string_view part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
 
 // The literal as SQLite must get it: whole, with a NUL byte (which would end
 // SQLite's reading of the statement) spelt char(0).
@@ -81,16 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // out whole, whatever the rewriter made of the statement around it.
   const std::string literal = localdb::SqlLiteral(text);
   const std::string_view chosen = kForms[form];
-  const std::string statement = fill(chosen, literal);
-  const auto slots = static_cast<std::size_t>(std::count(chosen.begin(), chosen.end(), '%'));
+  const std::string statement = fuzz::fillSlots(chosen, literal);
   try {
-    std::string sent;
-    for (const auto& step : db::planTsqlForSqlite(statement)) {
-      sent += step.condition + '\n';
-      for (const std::string& s : step.statements) sent += s + '\n';
-      for (const std::string& s : step.otherwise) sent += s + '\n';
-    }
-    require(occurrences(sent, sqliteForm(literal)) >= slots, "a value's literal reaches SQLite unchanged");
+    const std::string sent = fuzz::planText(db::planTsqlForSqlite(statement));
+    require(fuzz::occurrences(sent, sqliteForm(literal)) >= fuzz::slotCount(chosen),
+            "a value's literal reaches SQLite unchanged");
   } catch (const db::Error&) {
     require(false, "a statement built around literals is always understood");
   }

@@ -105,99 +105,66 @@ void PrintTo(const HostileValue& v, std::ostream* out) { *out << v.what; }
 
 class HostileValues : public ::testing::TestWithParam<HostileValue> {};
 
-// Down: a hostile case on the server, with an ordinary one after it that
-// must arrive whatever became of the first. SQL Server stores every one of
-// these values, so the direct paths bring each across unchanged.
-TEST_P(HostileValues, DirectDownloadBringsTheValueUnchanged) {
-  HostFolder folder("hostile-down");
-  folder.writeIni(HostFolder::directIni());
+enum class Journey { Down, Up };
+
+// Down: a hostile case on the server goes to the unit. Up: the unit changed
+// a case to the hostile value and it goes to the server. Either way an
+// ordinary case travels beside it and must arrive whatever became of the
+// first. SQL Server stores every one of these values, so each path brings
+// each across unchanged.
+void expectJourneyKeepsTheValue(HostFolder& folder, Journey journey, const HostileValue& value) {
   auto generator = generatorFor(folder);
-  auto hostile = hostileCase(generator, GetParam());
+  auto hostile = hostileCase(generator, value);
   auto ordinary = hostileCase(generator, {"ordinary", "王小明"});
-  hostile["数据状态"] = ordinary["数据状态"] = "F";
-  db::insertRow(folder.server(), "Child", hostile.child);
-  db::insertRow(folder.server(), "Child", ordinary.child);
+  db::Connection& from = journey == Journey::Down ? folder.server() : folder.local();
+  db::Connection& to = journey == Journey::Down ? folder.local() : folder.server();
+  hostile["数据状态"] = ordinary["数据状态"] = journey == Journey::Down ? "F" : "T";
+  db::insertRow(from, "Child", hostile.child);
+  db::insertRow(from, "Child", ordinary.child);
 
   testsupport::RecordingView view;
   const HeadlessResult result = folder.run(view);
   EXPECT_NE(result.outcome, RunOutcome::Interrupted) << result.error << "\n" << view.logText();
-  EXPECT_TRUE(arrivedUnchanged(folder.local(), hostile)) << view.logText();
-  EXPECT_TRUE(arrivedUnchanged(folder.local(), ordinary)) << "a hostile case keeps no other case away\n"
-                                                          << view.logText();
+  EXPECT_TRUE(arrivedUnchanged(to, hostile)) << view.logText();
+  EXPECT_TRUE(arrivedUnchanged(to, ordinary)) << "a hostile case keeps no other case away\n" << view.logText();
   expectNoStatementChanged(folder);
 }
 
-// Up: the unit changed a case to the hostile value; the server gets it, and
-// the ordinary case pending beside it.
+TEST_P(HostileValues, DirectDownloadBringsTheValueUnchanged) {
+  HostFolder folder("hostile-down");
+  folder.writeIni(HostFolder::directIni());
+  expectJourneyKeepsTheValue(folder, Journey::Down, GetParam());
+}
+
 TEST_P(HostileValues, DirectUploadSendsTheValueUnchanged) {
   HostFolder folder("hostile-up");
   folder.writeIni(HostFolder::directIni());
-  auto generator = generatorFor(folder);
-  auto hostile = hostileCase(generator, GetParam());
-  auto ordinary = hostileCase(generator, {"ordinary", "王小明"});
-  hostile["数据状态"] = ordinary["数据状态"] = "T";
-  db::insertRow(folder.local(), "Child", hostile.child);
-  db::insertRow(folder.local(), "Child", ordinary.child);
-
-  testsupport::RecordingView view;
-  const HeadlessResult result = folder.run(view);
-  EXPECT_NE(result.outcome, RunOutcome::Interrupted) << result.error << "\n" << view.logText();
-  EXPECT_TRUE(arrivedUnchanged(folder.server(), hostile)) << view.logText();
-  EXPECT_TRUE(arrivedUnchanged(folder.server(), ordinary)) << view.logText();
-  expectNoStatementChanged(folder);
+  expectJourneyKeepsTheValue(folder, Journey::Up, GetParam());
 }
 
 #ifdef CASESYNC_APPSERVER_SERVICE
 
 // The same journeys through the application server, which runs in this
 // process so that the statements it runs are checked as well.
-std::string appServerIni(int port) {
-  return "[KvSQLData]\nData Source=127.0.0.1\nInitial Catalog=kvunit\n"
-         "[AppServer]\nSrvConType=1\nServerAddr=127.0.0.1\nServerPort=" + std::to_string(port) + "\n";
-}
-
 std::unique_ptr<AppServerThread> startAppServer(HostFolder& folder) {
   auto server = std::make_unique<AppServerThread>(
       folder.logged(db::openConnection("Provider=SQLite;Data Source=" + (folder.path() / "server.db").string())));
-  folder.writeIni(appServerIni(server->port()));
+  folder.writeIni("[KvSQLData]\nData Source=127.0.0.1\nInitial Catalog=kvunit\n"
+                  "[AppServer]\nSrvConType=1\nServerAddr=127.0.0.1\nServerPort=" +
+                  std::to_string(server->port()) + "\n");
   return server;
 }
 
 TEST_P(HostileValues, AppServerDownloadBringsTheValueUnchanged) {
   HostFolder folder("hostile-app-down");
   const auto appServer = startAppServer(folder);
-  auto generator = generatorFor(folder);
-  auto hostile = hostileCase(generator, GetParam());
-  auto ordinary = hostileCase(generator, {"ordinary", "王小明"});
-  hostile["数据状态"] = ordinary["数据状态"] = "F";
-  db::insertRow(folder.server(), "Child", hostile.child);
-  db::insertRow(folder.server(), "Child", ordinary.child);
-
-  testsupport::RecordingView view;
-  const HeadlessResult result = folder.run(view);
-  EXPECT_NE(result.outcome, RunOutcome::Interrupted) << result.error << "\n" << view.logText();
-  EXPECT_TRUE(arrivedUnchanged(folder.local(), hostile)) << view.logText();
-  EXPECT_TRUE(arrivedUnchanged(folder.local(), ordinary)) << "a hostile case keeps no other case away\n"
-                                                          << view.logText();
-  expectNoStatementChanged(folder);
+  expectJourneyKeepsTheValue(folder, Journey::Down, GetParam());
 }
 
 TEST_P(HostileValues, AppServerUploadSendsTheValueUnchanged) {
   HostFolder folder("hostile-app-up");
   const auto appServer = startAppServer(folder);
-  auto generator = generatorFor(folder);
-  auto hostile = hostileCase(generator, GetParam());
-  auto ordinary = hostileCase(generator, {"ordinary", "王小明"});
-  hostile["数据状态"] = ordinary["数据状态"] = "T";
-  db::insertRow(folder.local(), "Child", hostile.child);
-  db::insertRow(folder.local(), "Child", ordinary.child);
-
-  testsupport::RecordingView view;
-  const HeadlessResult result = folder.run(view);
-  EXPECT_NE(result.outcome, RunOutcome::Interrupted) << result.error << "\n" << view.logText();
-  EXPECT_TRUE(arrivedUnchanged(folder.server(), hostile)) << view.logText();
-  EXPECT_TRUE(arrivedUnchanged(folder.server(), ordinary)) << view.logText();
-  expectNoStatementChanged(folder);
+  expectJourneyKeepsTheValue(folder, Journey::Up, GetParam());
 }
 
 #endif  // CASESYNC_APPSERVER_SERVICE

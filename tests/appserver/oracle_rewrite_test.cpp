@@ -59,6 +59,8 @@ TEST(OracleRewrite, BlocksOutsideTheSubsetAreRefused) {
            "DECLARE n Integer; BEGIN SELECT COUNT(*) INTO n FROM t; IF n>0 THEN DELETE t; ELSIF n<0 THEN DELETE t; END IF; END;",
            "DECLARE n Integer; BEGIN IF n>0 THEN DELETE t; END IF; END;",
            "DECLARE n Integer; BEGIN DELETE t;",
+           // A SELECT … INTO without its ";" once read past the end of the text (found by fuzzing).
+           "DECLARE n Integer; BEGIN SELECT COUNT(*) INTO n FROM department WHERE x",
        })
     EXPECT_THROW(planOracleForSqlite(block), UnsupportedBlock) << block;
 }

@@ -187,6 +187,7 @@ class BlockPlanner {
   void assign() {
     std::size_t into = intoAt();
     std::size_t end = semicolonFrom(pos_);
+    if (end == npos) fail("\";\" missing after SELECT … INTO");
     if (into + 2 >= end || !isKeyword(sql_, t_[into + 2], "FROM")) fail("SELECT … INTO takes one variable");
     Variable* target = nullptr;
     for (auto& v : vars_)

@@ -54,11 +54,13 @@ Line classify(std::string_view text, std::size_t begin, std::size_t end, std::si
   return line;
 }
 
-// The lines the reader sees: up to the first NUL byte.
+// The lines the reader sees: after a UTF-8 byte-order mark, which the
+// parser skips (a file saved by an editor in UTF-8 mode starts with one), and
+// up to the first NUL byte.
 std::vector<Line> splitLines(std::string_view content) {
   const std::size_t limit = std::min(content.find('\0'), content.size());
   std::vector<Line> lines;
-  std::size_t pos = 0;
+  std::size_t pos = content.substr(0, limit).starts_with("\xEF\xBB\xBF") ? 3 : 0;
   while (pos < limit) {
     std::size_t end = pos;
     while (end < limit && !isLineEnd(content[end])) ++end;

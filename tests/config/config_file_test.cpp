@@ -118,6 +118,9 @@ TEST_F(ConfigFileTest, ResetNoticeAddsWhatIsMissingInTheFilesOwnLineBreaks) {
            // a header without "]" names no section: a real one is added
            Case{"[Setting\r\nAutoRun=1\r\n", "[Setting\r\nAutoRun=1\r\n[Setting]\r\nAutoRun=0\r\nAutoRunInfo=\r\n"},
            Case{"", "[Setting]\r\nAutoRun=0\r\nAutoRunInfo=\r\n"},
+           // a UTF-8 byte-order mark before the first section, which the
+           // reader skips: the section is the reader's [Setting] (found by fuzzing)
+           Case{"\xEF\xBB\xBF[Setting]\r\nAutoRun=1\r\n", "\xEF\xBB\xBF[Setting]\r\nAutoRun=0\r\nAutoRunInfo=\r\n"},
        }) {
     install(before);
     file().resetNotice();

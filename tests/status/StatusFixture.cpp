@@ -1,5 +1,6 @@
 #include "status/StatusFixture.h"
 
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
@@ -112,6 +113,29 @@ StatusFixture::StatusFixture(std::string unitCode, std::uint8_t rights) {
 
 StatusFixture::~StatusFixture() = default;
 
+void StatusFixture::addCounty(int count) {
+  static const char* const kPlaces[] = {"梅园新村", "新街口", "玄武门", "锁金村", "孝陵卫", "红山", "玄武湖", "后宰门"};
+  fixtures::insertLocalUnit(local->inner(), fixtures::Unit{"320102", "320102", "玄武区疾病预防控制中心", "玄武疾控", "3", "3201"});
+  addServerUnit(fixtures::Unit{"320102", "320102", "玄武区疾病预防控制中心", "玄武疾控", "3", "3201", "2024-05-30", 0,
+                               "12/12", "T"});
+  for (int i = 1; i <= count; ++i) {
+    char code[24];
+    std::snprintf(code, sizeof code, "320102%02d", i);
+    const std::string place = kPlaces[(i - 1) % 8];
+    fixtures::Unit unit{code, code, place + "社区卫生服务中心第" + std::to_string(i) + "站", place + std::to_string(i), "4",
+                        "320102"};
+    if (i % 7 != 0) {
+      char date[24];
+      std::snprintf(date, sizeof date, "2024-%02d-%02d", 5 - (i % 4), 1 + (i * 3) % 28);
+      unit.lastUploadDate = date;
+      unit.daysSinceUpload = 0;
+      unit.transfer = std::to_string(40 + i) + "/" + std::to_string(i % 3 == 0 ? i : 40 + i);
+      unit.state = i % 3 == 0 ? "F" : "T";
+    }
+    addServerUnit(unit);
+  }
+}
+
 std::optional<int> StatusFixture::storedDays(std::string_view baseCode) {
   const auto cursor =
       server->inner().query("select 间隔天数 from Department where 基本编码=" + localdb::SqlLiteral(baseCode));
@@ -120,11 +144,11 @@ std::optional<int> StatusFixture::storedDays(std::string_view baseCode) {
   return static_cast<int>(cursor->integer(0));
 }
 
-std::unique_ptr<TFormDataTran> StatusFixture::createWindow() {
+std::unique_ptr<TFormDataTran> StatusFixture::createWindow(DataTranView& screen) {
   RemoteScript& script = remote;
   db::Connection& serverConnection = *server;
   return std::make_unique<TFormDataTran>(TFormDataTran::Context{
-      *local, view, *host_, clock, dir.path(), [&script, &serverConnection](TFormDataTran&) {
+      *local, screen, *host_, clock, dir.path(), [&script, &serverConnection](TFormDataTran&) {
         return std::make_unique<ScriptedRemote>(serverConnection, script);
       }});
 }

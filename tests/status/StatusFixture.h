@@ -65,10 +65,17 @@ class StatusFixture {
 
   // A reporting unit under the running one, on the server; `days`/`date` unset stay NULL.
   void addServerUnit(const fixtures::Unit& unit) { fixtures::insertServerUnit(server->inner(), unit); }
-  // 间隔天数 and 对接时间 as the server holds them now.
+  // The running unit "320102" in the local and the server Department table,
+  // and `count` units below it on the server (codes 32010201, 32010202, …):
+  // upload dates spread over the last months, every third upload failed,
+  // every seventh unit never uploaded.
+  void addCounty(int count);
+  // 间隔天数 as the server holds it now.
   std::optional<int> storedDays(std::string_view baseCode);
 
-  std::unique_ptr<TFormDataTran> createWindow();
+  std::unique_ptr<TFormDataTran> createWindow() { return createWindow(view); }
+  // The same on another screen (a real dialog).
+  std::unique_ptr<TFormDataTran> createWindow(DataTranView& screen);
   // Created and shown.
   std::unique_ptr<TFormDataTran> showWindow();
   // Shows a window, enters the choices and clicks the query button.

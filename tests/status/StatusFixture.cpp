@@ -102,8 +102,7 @@ class StatusFixture::Host final : public HostServices {
 };
 
 StatusFixture::StatusFixture(std::string unitCode, std::uint8_t rights) {
-  std::filesystem::create_directories(dir.path() / "INI");
-  std::ofstream(dir.path() / "INI" / "KVINI.ini", std::ios::binary) << text::utf8ToGbk(kIni);
+  writeIni(kIni);
   local = std::make_unique<testsupport::RecordingConnection>(testsupport::openSqliteFile(dir.file("local.db")));
   server = std::make_unique<testsupport::RecordingConnection>(testsupport::openSqliteFile(dir.file("server.db")));
   fixtures::createLocalSchema(local->inner());
@@ -144,13 +143,21 @@ std::optional<int> StatusFixture::storedDays(std::string_view baseCode) {
   return static_cast<int>(cursor->integer(0));
 }
 
-std::unique_ptr<TFormDataTran> StatusFixture::createWindow(DataTranView& screen) {
-  RemoteScript& script = remote;
-  db::Connection& serverConnection = *server;
-  return std::make_unique<TFormDataTran>(TFormDataTran::Context{
-      *local, screen, *host_, clock, dir.path(), [&script, &serverConnection](TFormDataTran&) {
-        return std::make_unique<ScriptedRemote>(serverConnection, script);
-      }});
+void StatusFixture::writeIni(std::string_view utf8) {
+  std::filesystem::create_directories(dir.path() / "INI");
+  std::ofstream(dir.path() / "INI" / "KVINI.ini", std::ios::binary | std::ios::trunc) << text::utf8ToGbk(utf8);
+}
+
+std::unique_ptr<TFormDataTran> StatusFixture::createWindow(DataTranView& screen, TFormDataTran::RemoteFactory makeRemote) {
+  if (!makeRemote) {
+    RemoteScript& script = remote;
+    db::Connection& serverConnection = *server;
+    makeRemote = [&script, &serverConnection](TFormDataTran&) {
+      return std::make_unique<ScriptedRemote>(serverConnection, script);
+    };
+  }
+  return std::make_unique<TFormDataTran>(
+      TFormDataTran::Context{*local, screen, *host_, clock, dir.path(), std::move(makeRemote)});
 }
 
 std::unique_ptr<TFormDataTran> StatusFixture::showWindow() {

@@ -74,8 +74,13 @@ class StatusFixture {
   std::optional<int> storedDays(std::string_view baseCode);
 
   std::unique_ptr<TFormDataTran> createWindow() { return createWindow(view); }
-  // The same on another screen (a real dialog).
-  std::unique_ptr<TFormDataTran> createWindow(DataTranView& screen);
+  // The same on another screen (a real dialog), and with another remote
+  // (the shipped one) instead of the scripted one.
+  std::unique_ptr<TFormDataTran> createWindow(DataTranView& screen, TFormDataTran::RemoteFactory makeRemote = {});
+
+  // Replaces INI/KVINI.ini (written in GBK); the fixture starts with a
+  // [KvDown] server that is the fixture's server database.
+  void writeIni(std::string_view utf8);
   // Created and shown.
   std::unique_ptr<TFormDataTran> showWindow();
   // Shows a window, enters the choices and clicks the query button.

@@ -6,9 +6,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "status/StatusFixture.h"
+#include "text/Calendar.h"
+#include "text/Gbk.h"
+#include "text/SystemClock.h"
 
 namespace casesync::testing {
 namespace {
@@ -41,21 +45,32 @@ std::string stderrOf(StatusFixture& f) {
   return text;
 }
 
-TEST(CasesyncStatus, PrintsTheFilteredListAlignedByDisplayWidthAndWritesTheReport) {
+TEST(CasesyncStatus, PrintsTheFilteredListAsATableAndWritesTheReport) {
   StatusFixture f;
   f.addCounty(14);
   const std::filesystem::path pdf = f.dir.file("report.pdf");
   const Result r = runStatus(f, "--unit 320102 --state failed --days 30 --pdf '" + pdf.string() + "'");
-
   ASSERT_EQ(r.exitCode, 0) << stderrOf(f);
-  EXPECT_EQ(r.out,
-            "单位编码              全称                  简称    对接时间    间隔天数  传输情况  状态\n"
-            "--------  ----------------------------  --------  ----------  --------  --------  ----\n"
-            "32010203  玄武门社区卫生服务中心第3站    玄武门3   2024-02-10    112       43/3    失败\n"
-            "32010206  红山社区卫生服务中心第6站      红山6    2024-03-19     74       46/6    失败\n"
-            "32010209  梅园新村社区卫生服务中心第9站  梅园新村9  2024-04-28     34       49/9    失败\n");
+
+  // The program counts days to the real today: every failed unit of the
+  // fixture uploaded long enough ago, the ones that never uploaded are out.
+  const int days = text::daysBetween(text::LocalDateTime{2024, 2, 10}, text::SystemClock().now());
+  std::istringstream lines(r.out);
+  std::string title, rule, line;
+  std::getline(lines, title);
+  std::getline(lines, rule);
+  EXPECT_EQ(title.substr(0, 12), "单位编码");
+  std::vector<std::string> rows;
+  while (std::getline(lines, line)) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 4u) << r.out;
+  EXPECT_EQ(rows[0].substr(0, 8), "32010203");
+  EXPECT_EQ(rows[3].substr(0, 8), "32010212");
+  for (const std::string& piece : std::vector<std::string>{" 玄武门社区卫生服务中心第3站 ", " 2024-02-10 ", " " + std::to_string(days) + " ", " 43/3 ", " 失败"})
+    EXPECT_NE(rows[0].find(piece), std::string::npos) << piece << " in " << rows[0];
+  // Columns line up on screen: every row is as wide as the rule, in display columns.
+  for (const std::string& row : rows) EXPECT_EQ(text::gbkLength(row), rule.size()) << row;
   EXPECT_TRUE(std::filesystem::exists(pdf));
-  EXPECT_EQ(f.storedDays("32010201"), 58) << "the day counts were written back first";
+  EXPECT_EQ(f.storedDays("32010203"), days) << "the day counts were written back first";
 }
 
 TEST(CasesyncStatus, RefusesAThresholdThatIsNoWholeNumberAndRightsWithoutTheQuery) {

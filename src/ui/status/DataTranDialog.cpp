@@ -21,7 +21,7 @@ constexpr const char* kLabelTs = "传输间隔天数超过：          天";
 constexpr const char* kLabelTsLead = "传输间隔天数超过：";
 constexpr const char* kLabelTsBlank = "          ";
 // Grid column widths in pixels, in the order of kListedColumns.
-constexpr std::array<int, kListedColumnCount> kGridWidths{84, 200, 112, 86, 70, 90, 52};
+constexpr std::array<int, kListedColumnCount> kGridWidths{80, 196, 100, 84, 64, 80, 50};
 
 void makeButton(QPushButton& button, const char* name, const QRect& geometry) {
   button.setObjectName(QString::fromLatin1(name));

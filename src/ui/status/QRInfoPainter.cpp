@@ -85,9 +85,14 @@ class PagePainter {
     const QString value = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     const QRectF inside = box.adjusted(kCellPaddingMm * mm_, 0, -kCellPaddingMm * mm_, 0);
     QFont font = reportFont(kTextPoints);
-    const double needed = QFontMetricsF(font, &device_).horizontalAdvance(value);
-    if (needed > inside.width())
-      font.setPointSizeF(std::max(kSmallestPoints, kTextPoints * inside.width() / needed));
+    // Glyph sizes snap to whole device pixels, so a size scaled to the room
+    // can still come out a hair too wide: scale, then step down until it fits.
+    double points = kTextPoints;
+    for (double needed; points > kSmallestPoints &&
+                        (needed = QFontMetricsF(font, &device_).horizontalAdvance(value)) > inside.width();) {
+      points = std::max(kSmallestPoints, std::min(points - 0.25, points * inside.width() / needed));
+      font.setPointSizeF(points);
+    }
     p_.setFont(font);
     const QString shown = QFontMetricsF(font, &device_).elidedText(value, Qt::ElideRight, inside.width());
     p_.drawText(inside, static_cast<int>(alignment), shown);

@@ -4,13 +4,15 @@
 
 #include "entry/exports/HostConnection.h"
 #include "entry/exports/PublicDllHostServices.h"
+#include "status/DataTransfer.h"
+#include "status/ProductionDataTranRemote.h"
 #include "text/SystemClock.h"
 #include "transfer/ProductionSteps.h"
 #include "transfer/UpDownChild.h"
 #include "ui/ApplicationScope.h"
-#include "ui/DataTranUnavailableDialog.h"
 #include "ui/HostWindow.h"
 #include "ui/UpDownChildDialog.h"
+#include "ui/status/DataTranDialog.h"
 
 namespace casesync {
 
@@ -36,13 +38,17 @@ std::int32_t showUpDnChild(const CsHostConnection* connection, std::uintptr_t ho
 std::int32_t showDataTran(const CsHostConnection* connection, std::uintptr_t hostWindow) {
   const ui::ApplicationScope application;
   const ui::HostWindow owner(hostWindow);
-  // The status list reads the host's database through this connection; it
-  // is adopted now so that a host passing an unusable one learns it the same
-  // way from both entry points.
   const std::unique_ptr<db::Connection> local = adoptHostConnection(connection);
-  ui::DataTranUnavailableDialog dialog;
+  PublicDllHostServices host;
+  const text::SystemClock clock;
+
+  // As for the transfer window, the screen outlives the logic.
+  ui::DataTranDialog dialog;
+  TFormDataTran window(TFormDataTran::Context{*local, dialog, host, clock, PublicDllHostServices::hostDir(),
+                                              makeProductionDataTranRemote});
+  dialog.attach(window);
   owner.placeOver(dialog);
-  dialog.exec();
+  dialog.showModal();
   return 1;
 }
 

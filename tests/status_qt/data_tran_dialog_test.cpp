@@ -16,12 +16,12 @@
 namespace casesync::testing {
 namespace {
 
-// Shows the window modally and runs `action` in it, as a user would.
-void runDialog(StatusFixture& f, const std::function<void(QDialog&)>& action, ModalDriver& driver) {
+// Shows the window modally; the driver plays the user with the actions the
+// test gave it beforehand.
+void showDialog(StatusFixture& f, ModalDriver& driver) {
   ui::DataTranDialog dialog;
   const auto window = f.createWindow(dialog);
   dialog.attach(*window);
-  driver.onWindow("TFormDataTran", action);
   dialog.showModal();
   EXPECT_TRUE(driver.allActionsRan());
 }
@@ -30,7 +30,7 @@ TEST(DataTranDialog, QueryFillsTheGridWithTheRefreshedUnitsAndEnablesPrinting) {
   StatusFixture f;
   f.addCounty(14);
   ModalDriver driver;
-  runDialog(f, [&](QDialog& d) {
+  driver.onWindow("TFormDataTran", [&](QDialog& d) {
     auto* print = component<QPushButton>(d, "BitBtnPrint");
     ASSERT_TRUE(print);
     EXPECT_FALSE(print->isEnabled());
@@ -46,8 +46,18 @@ TEST(DataTranDialog, QueryFillsTheGridWithTheRefreshedUnitsAndEnablesPrinting) {
     EXPECT_EQ(grid->item(3, 6)->text(), QStringLiteral("失败"));
     EXPECT_TRUE(print->isEnabled());
     saveScreenshot(d, "datatran_dialog");
-    clickButton(d, "BitBtnClose");
-  }, driver);
+    // The preview is modal: it is opened from the dialog's own loop, where
+    // the driver can reach it.
+    QMetaObject::invokeMethod(&d, [&] {
+      clickButton(d, "BitBtnPrint");
+      clickButton(d, "BitBtnClose");
+    }, Qt::QueuedConnection);
+  });
+  driver.onWindow("QRInfo", [](QDialog& preview) {
+    saveScreenshot(preview, "datatran_print_preview");
+    preview.done(QDialog::Accepted);
+  });
+  showDialog(f, driver);
   EXPECT_TRUE(driver.boxes().empty());
   EXPECT_EQ(f.storedDays("32010201"), 58);
 }
@@ -56,7 +66,7 @@ TEST(DataTranDialog, LettersTypedIntoEditTsNeverArriveAndAPastedThresholdIsRefus
   StatusFixture f;
   f.addCounty(3);
   ModalDriver driver;
-  runDialog(f, [&](QDialog& d) {
+  driver.onWindow("TFormDataTran", [&](QDialog& d) {
     auto* editTs = component<QLineEdit>(d, "EditTs");
     ASSERT_TRUE(editTs);
     QTest::keyClicks(editTs, "3a0 b-;");
@@ -75,7 +85,8 @@ TEST(DataTranDialog, LettersTypedIntoEditTsNeverArriveAndAPastedThresholdIsRefus
       EXPECT_EQ(component<QTableWidget>(d, "DBGrid")->rowCount(), 0);
       clickButton(d, "BitBtnClose");
     }, Qt::QueuedConnection);
-  }, driver);
+  });
+  showDialog(f, driver);
   ASSERT_EQ(driver.boxes().size(), 1u);
   EXPECT_EQ(driver.boxes()[0].text, TFormDataTran::kThresholdRefused);
 }
@@ -86,12 +97,13 @@ TEST(DataTranDialog, RightsWithoutBit1Or3HideTheQueryAndPrintButtons) {
     StatusFixture f("320102", rights);
     f.addCounty(1);
     ModalDriver driver;
-    runDialog(f, [&](QDialog& d) {
+    driver.onWindow("TFormDataTran", [&](QDialog& d) {
       EXPECT_EQ(component<QPushButton>(d, "BitBtnQuery")->isVisible(), (rights & 2) != 0);
       EXPECT_EQ(component<QPushButton>(d, "BitBtnPrint")->isVisible(), (rights & 8) != 0);
       EXPECT_TRUE(component<QPushButton>(d, "BitBtnClose")->isVisible());
       clickButton(d, "BitBtnClose");
-    }, driver);
+    });
+    showDialog(f, driver);
   }
 }
 
@@ -99,7 +111,7 @@ TEST(DataTranDialog, FailedWithThirtyDaysListsOnlyTheLateFailedUnits) {
   StatusFixture f;
   f.addCounty(14);
   ModalDriver driver;
-  runDialog(f, [&](QDialog& d) {
+  driver.onWindow("TFormDataTran", [&](QDialog& d) {
     for (QRadioButton* item : d.findChildren<QRadioButton*>())
       if (item->text() == QStringLiteral("失败")) item->click();
     QTest::keyClicks(component<QLineEdit>(d, "EditTs"), "30");
@@ -111,7 +123,8 @@ TEST(DataTranDialog, FailedWithThirtyDaysListsOnlyTheLateFailedUnits) {
     EXPECT_EQ(codes, (QStringList{"32010203", "32010206", "32010209"}));
     saveScreenshot(d, "datatran_dialog_failed_30");
     clickButton(d, "BitBtnClose");
-  }, driver);
+  });
+  showDialog(f, driver);
   EXPECT_TRUE(driver.boxes().empty());
 }
 

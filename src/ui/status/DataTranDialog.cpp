@@ -193,6 +193,7 @@ void DataTranDialog::showPrintPreview(const QRInfo& report) {
   QPrinter printer(QPrinter::HighResolution);
   setUpQRInfoPage(printer);
   QPrintPreviewDialog preview(&printer, this);
+  preview.setObjectName(QStringLiteral("QRInfo"));
   preview.setWindowTitle(QString::fromUtf8(QRInfo::kTitle));
   connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [this, &report](QPrinter* target) {
     // The preview asks from inside Qt's event handling: nothing may escape.

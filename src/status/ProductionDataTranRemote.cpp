@@ -1,46 +1,33 @@
 #include "status/ProductionDataTranRemote.h"
 
-#include <stdexcept>
 #include <string>
 
-#include "appserver/SrvConType.h"
+#include "appserver/DmApp.h"
+#include "appserver/SocketApp.h"
+#include "appserver/Wire.h"
 #include "config/ConfigFile.h"
+#include "status/RemoteDepartmentDataset.h"
 #include "text/AsciiCase.h"
 
 namespace casesync {
 
 namespace {
 
-// A dataset for a build without the application-server link: every opening
-// fails the way a lost link does, so the window reports it and lists nothing.
-class UnavailableDataset final : public DepartmentDataset {
- public:
-  void open(const std::string&) override {
-    throw std::runtime_error("socket error: 此版本未提供应用服务器连接");
-  }
-  const std::vector<DepartmentRecord>& records() const override { return none_; }
-  void postDays(std::size_t, int) override {}
-  void applyUpdates() override {}
-
- private:
-  std::vector<DepartmentRecord> none_;
-};
-
 class ProductionDataTranRemote final : public DataTranRemote {
  public:
-  explicit ProductionDataTranRemote(TFormDataTran& window) : w_(window) {}
+  explicit ProductionDataTranRemote(TFormDataTran& window)
+      : w_(window), dmApp_(configFile(), window.view()), cdsData_(AppSocket_) {
+    AppSocket_.setServerName(std::string(appserver::wire::DefaultServerName));
+  }
 
-  std::string GetSrvConType() override { return casesync::GetSrvConType(configFile()); }
+  std::string GetSrvConType() override { return dmApp_.GetSrvConType(); }
 
   bool OpenNetworkLink() override { return lineNeedsNothing(); }
   bool CloseNetworkLink() override { return true; }
   bool OpenNetworkLinkApp() override { return lineNeedsNothing(); }
   bool CloseNetworkLinkApp() override { return true; }
 
-  bool ConnectAppSrv() override {
-    w_.view().showMessage("此版本未提供应用服务器连接。", "错误", MessageIcon::Error);
-    return false;
-  }
+  bool ConnectAppSrv() override { return dmApp_.ConnectAppSrv(AppSocket_); }
   DepartmentDataset& cdsData() override { return cdsData_; }
 
  private:
@@ -58,7 +45,9 @@ class ProductionDataTranRemote final : public DataTranRemote {
   }
 
   TFormDataTran& w_;
-  UnavailableDataset cdsData_;
+  TDmApp dmApp_;
+  appserver::SocketApp AppSocket_;
+  RemoteDepartmentDataset cdsData_;
 };
 
 }  // namespace

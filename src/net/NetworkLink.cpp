@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "config/SettingValues.h"
-#include "net/NovllFormUnattended.h"
 #include "platform/Registry.h"
 #include "platform/RemoteAccessSimulator.h"
 
@@ -32,9 +31,10 @@ bool clientProgramExists(std::string path) {
 
 }  // namespace
 
-DefaultLinkServices::DefaultLinkServices(const config::ConfigFile& configFile, Dialogs& dialogs)
+DefaultLinkServices::DefaultLinkServices(const config::ConfigFile& configFile, Dialogs& dialogs,
+                                         UnattendedNovllFormView::Report report)
     : remoteAccess_(platform::RemoteAccessSimulator::configured(configFile)),
-      screen_(std::make_unique<UnattendedDialUpScreen>(dialogs)),
+      screen_(std::make_unique<UnattendedDialUpScreen>(dialogs, std::move(report))),
       services_{*remoteAccess_, *screen_} {}
 
 DefaultLinkServices::~DefaultLinkServices() = default;

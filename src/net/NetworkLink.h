@@ -20,6 +20,7 @@
 #include "config/ConfigFile.h"
 #include "entry/Dialogs.h"
 #include "net/NovllForm.h"
+#include "net/NovllFormUnattended.h"
 #include "platform/RemoteAccess.h"
 
 namespace casesync::net {
@@ -38,12 +39,14 @@ struct LinkServices {
   RandomDraw random = clockSeededRandom();
 };
 
-// The services a front end that has no screen of its own gets: the
-// configured remote-access simulator and unattended dial-up windows whose
-// message boxes go to `dialogs`.
+// The services of a front end without a screen for dial-up windows (the
+// console, a run nobody watches): the configured remote-access simulator and
+// unattended dial-up windows whose message boxes go to `dialogs` and whose
+// texts go to `report`.
 class DefaultLinkServices {
  public:
-  DefaultLinkServices(const config::ConfigFile& configFile, Dialogs& dialogs);
+  DefaultLinkServices(const config::ConfigFile& configFile, Dialogs& dialogs,
+                      UnattendedNovllFormView::Report report = {});
   ~DefaultLinkServices();
   DefaultLinkServices(const DefaultLinkServices&) = delete;
   DefaultLinkServices& operator=(const DefaultLinkServices&) = delete;

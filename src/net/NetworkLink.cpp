@@ -31,11 +31,14 @@ bool clientProgramExists(std::string path) {
 
 }  // namespace
 
+DefaultLinkServices::DefaultLinkServices(const config::ConfigFile& configFile, std::unique_ptr<DialUpScreen> screen)
+    : remoteAccess_(platform::RemoteAccessSimulator::configured(configFile)),
+      screen_(std::move(screen)),
+      services_{*remoteAccess_, *screen_} {}
+
 DefaultLinkServices::DefaultLinkServices(const config::ConfigFile& configFile, Dialogs& dialogs,
                                          UnattendedNovllFormView::Report report)
-    : remoteAccess_(platform::RemoteAccessSimulator::configured(configFile)),
-      screen_(std::make_unique<UnattendedDialUpScreen>(dialogs, std::move(report))),
-      services_{*remoteAccess_, *screen_} {}
+    : DefaultLinkServices(configFile, std::make_unique<UnattendedDialUpScreen>(dialogs, std::move(report))) {}
 
 DefaultLinkServices::~DefaultLinkServices() = default;
 

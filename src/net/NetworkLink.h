@@ -39,12 +39,14 @@ struct LinkServices {
   RandomDraw random = clockSeededRandom();
 };
 
-// The services of a front end without a screen for dial-up windows (the
-// console, a run nobody watches): the configured remote-access simulator and
-// unattended dial-up windows whose message boxes go to `dialogs` and whose
-// texts go to `report`.
+// The services this system runs with: the configured remote-access
+// simulator, and the front end's screen for dial-up windows — or, for a
+// front end without one (the console, a run nobody watches), unattended
+// dial-up windows whose message boxes go to `dialogs` and whose texts go to
+// `report`.
 class DefaultLinkServices {
  public:
+  DefaultLinkServices(const config::ConfigFile& configFile, std::unique_ptr<DialUpScreen> screen);
   DefaultLinkServices(const config::ConfigFile& configFile, Dialogs& dialogs,
                       UnattendedNovllFormView::Report report = {});
   ~DefaultLinkServices();

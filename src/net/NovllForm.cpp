@@ -156,9 +156,7 @@ void TNovllForm::Connect() {
 }
 
 void TNovllForm::Disconnect() {
-  HangUpRequested = true;
-  busyWait();
-  dialUp_.GetConnections();
+  hangUpAfterWait();
   bringToFront(NovllImage::DisUnConnect);
   linkState_ = 0;
   outcome_ = 0;
@@ -166,17 +164,13 @@ void TNovllForm::Disconnect() {
 }
 
 void TNovllForm::Close() {
-  HangUpRequested = true;
-  busyWait();
-  dialUp_.GetConnections();
+  hangUpAfterWait();
   outcome_ = 0;
   closeWindow();
 }
 
 void TNovllForm::CloseButtonClick() {
-  HangUpRequested = true;
-  busyWait();
-  dialUp_.GetConnections();
+  hangUpAfterWait();
   bringToFront(NovllImage::DisUnConnect);
   outcome_ = 0;
   settling_ = false;
@@ -297,6 +291,13 @@ void TNovllForm::DialUpActiveConnection(platform::RasHandle handle) {
 }
 
 // --- helpers ---------------------------------------------------------------
+
+// Every connection the service reports is hung up by DialUpActiveConnection.
+void TNovllForm::hangUpAfterWait() {
+  HangUpRequested = true;
+  busyWait();
+  dialUp_.GetConnections();
+}
 
 void TNovllForm::busyWait() {
   SavedCursor = cursor_;

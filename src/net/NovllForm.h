@@ -130,6 +130,7 @@ class TNovllForm {
   void onConnected();
 
   void busyWait();
+  void hangUpAfterWait();
   int pickDialIndex() const;
   void dialAt(int index);
   bool dialAbandoned() const;

@@ -15,6 +15,8 @@
 
 #include <array>
 #include <exception>
+#include <functional>
+#include <memory>
 
 #include <QDialog>
 #include <QLabel>
@@ -77,7 +79,17 @@ class NovllDialog final : public QDialog, public NovllFormView {
 
 class NovllDialogScreen final : public DialUpScreen {
  public:
-  std::unique_ptr<NovllFormView> createView() override { return std::make_unique<NovllDialog>(); }
+  // `place` puts each new dialog where it belongs (over the host's window);
+  // without it a dialog is centred on the desktop.
+  explicit NovllDialogScreen(std::function<void(QWidget&)> place = {}) : place_(std::move(place)) {}
+  std::unique_ptr<NovllFormView> createView() override {
+    auto dialog = std::make_unique<NovllDialog>();
+    if (place_) place_(*dialog);
+    return dialog;
+  }
+
+ private:
+  std::function<void(QWidget&)> place_;
 };
 
 }  // namespace casesync::ui

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "config/ConfigFile.h"
+#include "download/DirectDownload.h"
 #include "net/NetworkLink.h"
 
 namespace casesync {
@@ -25,11 +26,7 @@ class ProductionSteps final : public RunSteps {
   bool CloseNetworkLink() override { return link().CloseNetworkLink(); }
 
   // --- direct mode ------------------------------------------------------------
-  void BitBtnDownLoadClick() override {
-    unavailable("直接下载");
-    // Uploading before the server's changes were merged could overwrite them.
-    w_.UploadAllowed = false;
-  }
+  void BitBtnDownLoadClick() override { DirectDownload(w_).BitBtnDownLoadClick(); }
   void BitBtnUpLoadClick() override { unavailable("直接上传"); }
   void ForwardToServerLevels() override {
     if (hasForwardingLevels()) unavailable("多级服务器转发");

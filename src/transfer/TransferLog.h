@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,21 @@ class TransferLog {
  public:
   static constexpr const char* kFileName = "LogDataTrans.log";
 
-  void add(std::string line) { lines_.push_back(std::move(line)); }
+  TransferLog() = default;
+  TransferLog(const TransferLog&) = delete;
+  TransferLog& operator=(const TransferLog&) = delete;
+  ~TransferLog();  // removes a scratch file that was never saved
+
+  void add(std::string line);
+  // The lines held in memory: all of them, unless the log spools (below).
   const std::vector<std::string>& lines() const { return lines_; }
+
+  // For a step whose list grows with the number of cases (the download adds
+  // a line or two per case): from now on lines go to a scratch file beside
+  // `file` as they are added instead of staying in memory, those added before
+  // first. save() then moves the scratch file into place. When the scratch
+  // file cannot be made the lines stay in memory, as without this call.
+  void spoolTo(const std::filesystem::path& file = kFileName);
 
   // Replaces `file` (default: the name above, relative to the current folder)
   // and empties the list. Returns false when the file could not be written.
@@ -23,6 +37,8 @@ class TransferLog {
 
  private:
   std::vector<std::string> lines_;
+  std::ofstream spool_;
+  std::filesystem::path spoolFile_;
 };
 
 }  // namespace casesync

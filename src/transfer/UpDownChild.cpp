@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "appserver/SrvConType.h"
-#include "config/ConfigError.h"
 #include "config/ConfigFile.h"
 #include "localdb/LocalStatements.h"
 #include "localdb/ServerLevel.h"
@@ -89,9 +88,7 @@ void TFormUpDownChild::FormShow() {
   try {
     // A batch size that is no positive number would make every upload batch
     // empty, and an empty batch reads as "everything sent".
-    MaxCount = configFile.open().readNumber(config::setting::MaxCount);
-    if (MaxCount <= 0)
-      throw config::ConfigError("[AppServer] MaxCount must be a positive number, not " + std::to_string(MaxCount));
+    MaxCount = configFile.open().readNumber(config::setting::MaxCount, 1);
 
     if (ConnectMode != "1") {
       const net::LocalIdentity identity;

@@ -1,0 +1,324 @@
+// Direct download benchmark: merges N generated server cases into a unit's
+// local database (half of them already there) and prints cases per second
+// and peak memory, beside the floor — the same statements, replayed bare on
+// a copy of the same databases with none of the step's own work around them.
+//
+//   bench_download [N ...]        (default: 10000 100000)
+//
+// The floor replays, through the SQLite C API, the very statements the step
+// sent (already rewritten into SQLite's dialect), so the difference is our own
+// work per case: reading rows, building statements, the dialect rewrite,
+// logging; "us/case" is that difference in processor time per case, the
+// figure the wall clock blurs on a shared machine. Both run with WAL and
+// synchronous=NORMAL: with FULL every autocommit waits for a disk sync, which
+// buries both figures under the disk's latency and says nothing about the code.
+//
+// Each phase runs in a child process of its own, so each peak-memory figure
+// belongs to that phase alone. Files go to a scratch folder below the current
+// one, removed at the end.
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "db/Connection.h"
+#include "db/RowEditor.h"
+#include "db/TsqlDialect.h"
+#include "download/FixedHost.h"
+#include "download/DirectDownload.h"
+#include "fixtures/CaseGenerator.h"
+#include "fixtures/Schema.h"
+#include "support/ForwardingConnection.h"
+#include "text/SystemClock.h"
+#include "transfer/UpDownChild.h"
+
+namespace fs = std::filesystem;
+using namespace casesync;
+
+namespace {
+
+constexpr const char* kUnit = "32010201";
+
+long peakKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+constexpr const char* kSyncPragma = "PRAGMA synchronous=NORMAL";
+
+// Processor time of this process so far (user and system): steadier than the
+// wall clock on a machine shared with other work, and blind to disk waits.
+double cpuSeconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+std::unique_ptr<db::Connection> openDb(const fs::path& file) {
+  auto c = db::openConnection("Provider=SQLite;Data Source=" + file.string());
+  c->execute(kSyncPragma);
+  return c;
+}
+
+// The screen does nothing: the benchmark measures the step, not a display.
+class QuietView : public UpDownChildView {
+ public:
+  MessageAnswer messageBox(const MessageBoxRequest& r) override {
+    std::fprintf(stderr, "[%s] %s\n", r.caption.c_str(), r.text.c_str());
+    return r.defaultAnswer;
+  }
+  void appendLog(const std::string&) override {}
+  void clearLog() override {}
+  void setLabel1(const std::string&) override {}
+  void setLabel1Visible(bool) override {}
+  void setLabel1Colour(LabelColour) override {}
+  void setCountTip(const std::string&) override {}
+  void setProgressMax(int) override {}
+  void setProgress(int) override {}
+  void setProgressVisible(bool) override {}
+  void setConnectEnabled(bool) override {}
+  void setConnectVisible(bool) override {}
+  void setCursor(CursorShape) override {}
+  void setTimerEnabled(bool) override {}
+  void processMessages() override {}
+  void closeWindow() override {}
+};
+
+// Writes every statement that passes, with its parameters, to a file as it
+// goes, so the floor can replay exactly what the step sent.
+class StatementTap : public testsupport::ForwardingConnection {
+ public:
+  StatementTap(std::unique_ptr<db::Connection> inner, std::ofstream& out, char side)
+      : ForwardingConnection(std::move(inner)), out_(out), side_(side) {}
+  std::int64_t execute(std::string_view sql) override {
+    write('E', db::rewriteTsqlForSqlite(sql), {});
+    return ForwardingConnection::execute(sql);
+  }
+  std::int64_t execute(std::string_view sql, const std::vector<db::Value>& params) override {
+    write('P', sql, params);
+    return ForwardingConnection::execute(sql, params);
+  }
+  std::unique_ptr<db::Cursor> query(std::string_view sql) override {
+    write('Q', db::rewriteTsqlForSqlite(sql), {});
+    return ForwardingConnection::query(sql);
+  }
+
+ private:
+  void text(std::string_view s) {
+    const auto n = static_cast<std::uint32_t>(s.size());
+    out_.write(reinterpret_cast<const char*>(&n), sizeof n);
+    out_.write(s.data(), s.size());
+  }
+  void write(char kind, std::string_view sql, const std::vector<db::Value>& params) {
+    out_.put(side_);
+    out_.put(kind);
+    text(sql);
+    text(std::to_string(params.size()));
+    for (const auto& v : params) {
+      out_.put(v.isNull() ? 'n' : v.isText() ? 't' : v.isInteger() ? 'i' : v.isReal() ? 'r' : 'b');
+      text(v.toText());
+    }
+  }
+  std::ofstream& out_;
+  char side_;
+};
+
+// One download by the real step; `tap` (when open) receives every statement.
+void runDownload(const fs::path& dir, const fs::path& localFile, std::ofstream* tap) {
+  std::unique_ptr<db::Connection> local = openDb(localFile);
+  std::unique_ptr<db::Connection> server = openDb(dir / "server.db");
+  if (tap) {
+    local = std::make_unique<StatementTap>(std::move(local), *tap, 'L');
+    server = std::make_unique<StatementTap>(std::move(server), *tap, 'S');
+  }
+  QuietView view;
+  downloadtest::FixedHost host(kUnit);
+  text::SystemClock clock;
+  TFormUpDownChild form({*local, view, host, clock, dir});
+  form.KVServer().adopt(std::move(server));
+  form.PaddedUnitCode = "3201020100";
+  form.UnitCodePattern = std::string(kUnit) + "%";
+  form.LongUnitCode = true;
+  form.UploadAllowed = true;
+  form.LastDownTime = text::LocalDateTime{2000, 1, 1, 0, 0, 0, 0};
+  DirectDownload(form).BitBtnDownLoadClick();
+  if (!form.UploadAllowed) std::fprintf(stderr, "download reported a failure\n");
+}
+
+struct RawDb {
+  sqlite3* db = nullptr;
+  explicit RawDb(const fs::path& file) {
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+      throw std::runtime_error("cannot open " + file.string());
+    sqlite3_busy_timeout(db, 15000);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, kSyncPragma, nullptr, nullptr, nullptr);
+  }
+  ~RawDb() { sqlite3_close_v2(db); }
+  RawDb(const RawDb&) = delete;
+  RawDb& operator=(const RawDb&) = delete;
+};
+
+// The floor: the recorded statements, bare, in order; every column of every
+// row read as text, the least a client must do.
+void replay(const fs::path& dir, const fs::path& localFile, const fs::path& statements) {
+  RawDb local(localFile), server(dir / "server.db");
+  std::ifstream in(statements, std::ios::binary);
+  auto text = [&in] {
+    std::uint32_t n = 0;
+    in.read(reinterpret_cast<char*>(&n), sizeof n);
+    std::string s(n, '\0');
+    in.read(s.data(), n);
+    return s;
+  };
+  std::size_t failures = 0;
+  for (int side; (side = in.get()) != EOF;) {
+    in.get();  // the kind does not matter to SQLite
+    const std::string sql = text();
+    const std::size_t count = std::stoul(text());
+    std::vector<std::pair<char, std::string>> params;
+    for (std::size_t i = 0; i < count; ++i) {
+      const char type = static_cast<char>(in.get());
+      params.emplace_back(type, text());
+    }
+    sqlite3* db = side == 'L' ? local.db : server.db;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+      ++failures;
+      continue;
+    }
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      const int at = static_cast<int>(i + 1);
+      const auto& [type, v] = params[i];
+      if (type == 'n') sqlite3_bind_null(stmt, at);
+      else if (type == 'i' || type == 'b') sqlite3_bind_int64(stmt, at, std::stoll(v));
+      else if (type == 'r') sqlite3_bind_double(stmt, at, std::stod(v));
+      else sqlite3_bind_text(stmt, at, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) (void)sqlite3_column_text(stmt, c);
+    if (rc != SQLITE_DONE) ++failures;
+    sqlite3_finalize(stmt);
+  }
+  if (failures) std::fprintf(stderr, "replay: %zu statements failed\n", failures);
+}
+
+void generate(const fs::path& dir, std::size_t n) {
+  auto server = openDb(dir / "server.db");
+  auto local = openDb(dir / "local.db");
+  fixtures::createServerSchema(*server);
+  fixtures::createLocalSchema(*local);
+  db::insertRow(*local, "Rqbz", std::vector<std::string>{"日期标志", "发生日期", "发生时间", "最新下载"},
+                std::vector<db::Value>{"ChildDown", "2000-01-01", "00:00:00.000", "0"});
+  fixtures::CaseGeneratorOptions options;
+  options.unitCode = kUnit;
+  fixtures::CaseGenerator gen(options);
+  server->execute("BEGIN");
+  local->execute("BEGIN");
+  for (std::size_t i = 0; i < n; ++i) {
+    auto c = gen.next();
+    c["上传时间"] = "2024-05-01 08:00:00.000";  // every case changed since the last download
+    db::insertRow(*server, "Child", c.child);
+    for (const auto& jj : c.childJJ) db::insertRow(*server, "child_jj", jj);
+    if (i % 2 == 0) {  // the unit already has every other case, in an older state
+      c["儿童姓名"] = "旧" + c.text("儿童姓名");
+      db::insertRow(*local, "Child", c.child);
+    }
+  }
+  server->execute("COMMIT");
+  local->execute("COMMIT");
+}
+
+std::int64_t merged(const fs::path& localFile) {
+  auto local = openDb(localFile);
+  auto rows = local->query("select count(*) from ChildDownLog");
+  return rows->next() ? rows->integer(std::size_t{0}) : 0;
+}
+
+// Runs `phase` in a child process and waits for it.
+void inChild(const std::function<void()>& phase) {
+  std::fflush(stdout);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    try {
+      phase();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "bench_download: %s\n", e.what());
+      std::_Exit(1);
+    }
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::exit(1);
+}
+
+double seconds(const std::function<void()>& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::size_t> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::stoul(argv[i]));
+  if (sizes.empty()) sizes = {10000, 100000};
+
+  const fs::path root = fs::absolute("bench-download-" + std::to_string(::getpid()));
+  std::printf("%9s %8s %7s %9s %9s | %8s %7s %9s %9s | %8s\n", "cases", "step s", "cpu s", "cases/s", "peak MiB",
+              "floor s", "cpu s", "cases/s", "peak MiB", "us/case");
+  for (std::size_t n : sizes) {
+    const fs::path dir = root / std::to_string(n);
+    fs::create_directories(dir);
+    inChild([&] { generate(dir, n); });
+    fs::copy_file(dir / "local.db", dir / "local-tap.db");
+    fs::copy_file(dir / "local.db", dir / "local-floor.db");
+
+    // The step, timed; then once more with the tap, to record what it sent; then the floor.
+    fs::path resultFile = dir / "result.txt";
+    inChild([&] {
+      const double cpu0 = cpuSeconds();
+      const double s = seconds([&] { runDownload(dir, dir / "local.db", nullptr); });
+      const double cpu = cpuSeconds() - cpu0;
+      std::ofstream(resultFile) << s << " " << cpu << " " << merged(dir / "local.db") << " " << peakKiB();
+    });
+    inChild([&] {
+      std::ofstream tap(dir / "statements.bin", std::ios::binary);
+      runDownload(dir, dir / "local-tap.db", &tap);
+    });
+    fs::path floorFile = dir / "floor.txt";
+    inChild([&] {
+      const double cpu0 = cpuSeconds();
+      const double s = seconds([&] { replay(dir, dir / "local-floor.db", dir / "statements.bin"); });
+      const double cpu = cpuSeconds() - cpu0;
+      std::ofstream(floorFile) << s << " " << cpu << " " << peakKiB();
+    });
+
+    double stepS = 0, stepCpu = 0, floorS = 0, floorCpu = 0;
+    long cases = 0, stepPeak = 0, floorPeak = 0;
+    std::ifstream(resultFile) >> stepS >> stepCpu >> cases >> stepPeak;
+    std::ifstream(floorFile) >> floorS >> floorCpu >> floorPeak;
+    std::printf("%9ld %8.2f %7.2f %9.0f %9.1f | %8.2f %7.2f %9.0f %9.1f | %8.1f\n", cases, stepS, stepCpu,
+                cases / stepS, stepPeak / 1024.0, floorS, floorCpu, cases / floorS, floorPeak / 1024.0,
+                (stepCpu - floorCpu) / static_cast<double>(cases) * 1e6);
+    fs::remove_all(dir);
+  }
+  fs::remove_all(root);
+  return 0;
+}

@@ -1,0 +1,274 @@
+#include "download/DirectDownload.h"
+
+#include <optional>
+#include <string>
+
+#include "config/ConfigFile.h"
+#include "config/HexCipher.h"
+#include "config/Settings.h"
+#include "db/RowEditor.h"
+#include "download/DownloadChildJJ.h"
+#include "download/DownloadMerge.h"
+#include "download/DownloadQuery.h"
+#include "download/WriteChildDownLog.h"
+#include "localdb/SqlLiteral.h"
+#include "text/DateTimeText.h"
+#include "transfer/TransferLog.h"
+
+namespace casesync {
+
+namespace {
+
+using localdb::SqlLiteralBody;
+
+// The step's transfer log: lines that go to the message log and the list
+// ("both"), or to the list alone. The list reaches "LogDataTrans.log" when
+// the step ends, whichever way it ends.
+class StepLog {
+ public:
+  // A line or two per case: the list goes to disk as it grows, not to memory.
+  explicit StepLog(TFormUpDownChild& form) : form_(form) { list_.spoolTo(); }
+  ~StepLog() {
+    try {
+      list_.save();
+    } catch (...) {
+      // A log that cannot be written must not turn a finished download into a failed one.
+    }
+  }
+  StepLog(const StepLog&) = delete;
+  StepLog& operator=(const StepLog&) = delete;
+
+  void both(std::string_view text) {
+    form_.logStamped(text);
+    list_.add(form_.timestamp() + std::string(text));
+  }
+  void listStamped(std::string_view text) { list_.add(form_.timestamp() + std::string(text)); }
+  void list(std::string line) { list_.add(std::move(line)); }
+
+ private:
+  TFormUpDownChild& form_;
+  TransferLog list_;
+};
+
+class DownloadRun {
+ public:
+  explicit DownloadRun(TFormUpDownChild& form) : form_(form), log_(form) {}
+  void run();
+
+ private:
+  bool readServerTime();
+  void stampProvinceRecord();
+  std::optional<bool> probeIndex();
+  std::unique_ptr<db::Cursor> openQuery(const std::string& sql, std::int64_t& count);
+  void failOpen(bool raised);
+  void announce(std::int64_t count);
+  void merge(db::Cursor& server);
+  bool updateDateFlag();
+  void fail(std::string_view bothText);
+
+  db::Connection& server() { return form_.KVServer().get(); }
+  config::ConfigFile configFile() const { return config::ConfigFile::inHostDir(form_.hostDir()); }
+  // Read afresh at every download, so a changed setting takes effect at once.
+  std::string ReadDownType() const { return configFile().ReadConfigString(config::setting::DownType); }
+  std::string dateText() const { return text::formatDateTime("YYYY-MM-DD", form_.ServerTime); }
+  std::string timeText() const { return text::formatDateTime("HH:NN:SS.zzz", form_.ServerTime); }
+
+  TFormUpDownChild& form_;
+  StepLog log_;
+  int position_ = 0;  // of the gauge
+};
+
+void DownloadRun::fail(std::string_view bothText) {
+  log_.both(bothText);
+  form_.UploadAllowed = false;
+  form_.noteStepFailure();
+}
+
+bool DownloadRun::readServerTime() {
+  try {
+    auto row = server().query(kServerTimeSql);
+    if (row->next()) {
+      if (auto t = text::parseDateTime(row->text("DownDate"))) {
+        form_.ServerTime = *t;
+        return true;
+      }
+    }
+  } catch (const db::Error&) {
+    // reported below, like a server time that cannot be read
+  }
+  fail("  验证数据库失败，请联系维护人员!");
+  return false;
+}
+
+// Units of the province whose code begins "32" keep the date of their last
+// download, enciphered, where the host reads it. The key is the installation's
+// setting; an empty key asks the cipher for it, as the host's reader expects.
+void DownloadRun::stampProvinceRecord() {
+  auto& local = form_.local();
+  const std::string stamp = config::HexCipher(dateText(), "", configFile().ReadConfigString(config::setting::HexCipherKey));
+  bool exists = false;
+  {
+    auto row = local.query("select * from qtsd where 其他设定编码='GFHMZ'");
+    exists = row->next();
+  }
+  if (exists)
+    db::updateRow(local, "qtsd", {"其他设定编码"}, {db::Value("GFHMZ")}, {"说明"}, {db::Value(stamp)});
+  else
+    // The row needs its key as well, or the host would never find the stamp.
+    db::insertRow(local, "qtsd", std::vector<std::string>{"其他设定编码", "说明"},
+                  std::vector<db::Value>{db::Value("GFHMZ"), db::Value(stamp)});
+}
+
+std::optional<bool> DownloadRun::probeIndex() {
+  try {
+    auto row = server().query(kIndexProbeSql);
+    return row->next() && row->integer(std::size_t{0}) > 0;
+  } catch (const db::Error&) {
+    return std::nullopt;
+  }
+}
+
+// Counts the result on the server first (the gauge needs the number before
+// the first case), then opens the query itself and reads its first row, so a
+// query the server rejects late still fails here.
+std::unique_ptr<db::Cursor> DownloadRun::openQuery(const std::string& sql, std::int64_t& count) {
+  auto& conn = server();
+  {
+    auto counted = conn.query(downloadCountText(sql));
+    count = counted->next() ? counted->integer(std::size_t{0}) : 0;
+  }
+  return conn.query(sql);
+}
+
+void DownloadRun::failOpen(bool raised) {
+  form_.view().showMessage("数据库连接超时，请稍候重试！！！", "提示", MessageIcon::Error);
+  if (!raised) form_.logNote("本次连接失败...");
+  log_.listStamped(" 数据库连接超时，请稍候重试！！！");
+  form_.UploadAllowed = false;
+  form_.noteStepFailure();
+}
+
+void DownloadRun::announce(std::int64_t count) {
+  auto& view = form_.view();
+  position_ = static_cast<int>(count * 0.01);
+  view.setProgress(position_);
+  view.setProgressMax(static_cast<int>(count * 1.01));
+  view.setProgressVisible(true);
+  log_.both("，共有" + std::to_string(count) + "条数据需要更新");
+  form_.logNote("正在更新本地数据...");
+}
+
+bool DownloadRun::updateDateFlag() {
+  return !form_.ExecLocalSql("Update Rqbz set 发生日期='" + SqlLiteralBody(dateText()) + "',发生时间='" +
+                             SqlLiteralBody(timeText()) + "',最新下载='" + "1" + "' where 日期标志='ChildDown'");
+}
+
+void DownloadRun::run() {
+  if (!readServerTime()) return;
+  if (form_.PaddedUnitCode.rfind("32", 0) == 0) stampProvinceRecord();
+
+  form_.logEmpty();
+  DownloadScope scope;
+  scope.PaddedUnitCode = form_.PaddedUnitCode;
+  scope.UnitCodePattern = form_.UnitCodePattern;
+  scope.LongUnitCode = form_.LongUnitCode;
+  scope.DownType = ReadDownType();
+  scope.LastDownText = text::formatDateTime("YYYY-MM-DD HH:NN:SS.zzz", form_.LastDownTime);
+  const DownloadConditions conditions = downloadConditions(scope);
+
+  log_.both("  服务器数据库已打开!");
+  form_.logNote(form_.LongUnitCode ? "获取异地接种数据..." : "获取辖区变化数据...");
+  log_.list("获取异地接种数据...");
+
+  const std::optional<bool> indexed = probeIndex();
+  if (!indexed) {
+    // The run may still upload: nothing was read, nothing was changed.
+    log_.both(" 打开本地数据库出错,退出上传下载.");
+    form_.noteStepFailure();
+    return;
+  }
+
+  form_.logNote("...");
+  std::int64_t count = 0;
+  std::unique_ptr<db::Cursor> result;
+  bool hasRow = false;
+  try {
+    result = openQuery(downloadQueryText(conditions, *indexed), count);
+    hasRow = result && result->next();
+  } catch (const db::Error&) {
+    failOpen(true);
+    return;
+  }
+  if (!result) {
+    failOpen(false);
+    return;
+  }
+
+  if (!hasRow) {
+    form_.logStamped("  服务器没有发现变化数据...");
+    log_.listStamped(" 服务器没有发现变化数据");
+    updateDateFlag();
+    form_.LastDownTime = form_.ServerTime;
+    return;
+  }
+  announce(count);
+  merge(*result);
+}
+
+void DownloadRun::merge(db::Cursor& server) {
+  auto& view = form_.view();
+  auto& local = form_.local();
+  auto& serverConn = this->server();
+  const ServerCaseColumns cols(server);
+  const auto execLocal = [this](std::string_view sql) { return form_.ExecLocalSql(sql); };
+  std::int64_t merged = 0;
+  bool more = true;
+  while (more) {
+    view.processMessages();
+    const std::string id = server.text(cols.id);
+    LocalCase localCase;
+    try {
+      localCase = lookUpLocalCase(local, id);
+    } catch (const db::Error&) {
+      fail(" 查询本地数据库超时，退出查询！！！");
+      return;
+    }
+    log_.list(conflictLine(server, cols, localCase));
+    const bool movedOut = isMovedOut(server, cols);
+    if (movedOut) log_.list(movedOutLine(server, cols, localCase));
+
+    if (form_.ExecLocalSql(mergeStatement(server, cols, localCase, movedOut))) {
+      form_.logStamped(" 查询数据库超时，退出查询！！！");
+      form_.UploadAllowed = false;
+      form_.noteStepFailure();
+      return;
+    }
+    ++merged;
+    DownloadChildJJ(serverConn, local, execLocal, id);
+    std::string uniqueCode = server.text(cols.uniqueCode);
+    form_.ExecLocalSql(childDownLogSql(uniqueCode.empty() ? id : uniqueCode, id, localCase.exists, localCase.pending));
+    view.setProgress(++position_);
+
+    try {
+      more = server.next();
+    } catch (const db::Error&) {
+      // The line dropped in the middle of the answer: what was merged stays,
+      // the date flag stays behind, and the next download fetches the rest.
+      failOpen(true);
+      return;
+    }
+  }
+
+  log_.both("  " + std::to_string(merged) + "条数据下载成功！");
+  if (!updateDateFlag()) {
+    fail(" 更新本地数据库出错，退出更新！！！");
+    return;
+  }
+  form_.LastDownTime = form_.ServerTime;
+}
+
+}  // namespace
+
+void DirectDownload::BitBtnDownLoadClick() { DownloadRun(form_).run(); }
+
+}  // namespace casesync

@@ -1,0 +1,110 @@
+#include "download/DownloadMerge.h"
+
+#include "localdb/SqlLiteral.h"
+#include "text/DateTimeText.h"
+
+namespace casesync {
+
+using localdb::SqlLiteral;
+using localdb::SqlLiteralBody;
+
+ServerCaseColumns::ServerCaseColumns(const db::Cursor& server)
+    : id(server.column("儿童内码")),
+      childCode(server.column("儿童编码")),
+      doses(server.column("接种疫苗")),
+      formerPlace(server.column("原位置")),
+      currentPlace(server.column("现位置")),
+      elsewhere(server.column("异地接种")),
+      registration(server.column("在册情况")),
+      uniqueCode(server.column("唯一码")),
+      selected(server.column("选择")),
+      uploadTime(server.column("上传时间")) {}
+
+std::string localCaseLookupSql(std::string_view id) {
+  return "select * from Child where 儿童内码='" + SqlLiteralBody(id) + "'";
+}
+
+LocalCase lookUpLocalCase(db::Connection& local, std::string_view id) {
+  LocalCase found;
+  auto row = local.query(localCaseLookupSql(id));
+  if (!row->next()) return found;
+  found.exists = true;
+  found.status = row->text("数据状态");
+  found.childCode = row->text("儿童编码");
+  found.doses = row->text("接种疫苗");
+  found.pending = found.status == "X" || found.status == "T" || found.status == "D";
+  return found;
+}
+
+bool isMovedOut(const db::Cursor& server, const ServerCaseColumns& cols) {
+  return server.text(cols.formerPlace) != server.text(cols.currentPlace) && server.text(cols.elsewhere) == "1" &&
+         server.text(cols.registration) == "D";
+}
+
+namespace {
+
+std::string localAndServerDetail(const db::Cursor& server, const ServerCaseColumns& cols, const LocalCase& local) {
+  return local.childCode + " 本地数据状态：" + local.status + " 本地接种针次：" + local.doses +
+         " 服务器接种针次：" + server.text(cols.doses);
+}
+
+// A missing value in a date, number or boolean column is written as NULL:
+// SQL Server would read the empty literal '' as 1900-01-01 or 0, and refuse it
+// outright for a decimal column, stopping every later download at that case.
+// Text columns keep the empty text the host has always received.
+bool writesNullWhenMissing(db::ColumnType type) {
+  return type != db::ColumnType::Text && type != db::ColumnType::Unknown;
+}
+
+std::string valueSql(const db::Cursor& server, std::size_t i) {
+  if (writesNullWhenMissing(server.columns()[i].type) && server.isNull(i)) return "NULL";
+  return SqlLiteral(server.text(i));
+}
+
+// The local copy keeps the upload time to the minute only. A text the date
+// reader does not know is kept as the server gave it rather than dropped.
+std::string uploadTimeToMinute(const std::string& text) {
+  if (auto t = text::parseDateTime(text)) return "'" + text::formatDateTime("YYYY-MM-DD HH:NN", *t) + "'";
+  return SqlLiteral(text);
+}
+
+}  // namespace
+
+std::string conflictLine(const db::Cursor& server, const ServerCaseColumns& cols, const LocalCase& local) {
+  if (!local.exists) return "服务器儿童本地不存在，导入：儿童编码:" + server.text(cols.childCode);
+  if (local.pending) return "本地儿童状态为修改，被覆盖，请核对：儿童编码：" + localAndServerDetail(server, cols, local);
+  return "本地儿童被覆盖：儿童编码：" + localAndServerDetail(server, cols, local);
+}
+
+std::string movedOutLine(const db::Cursor& server, const ServerCaseColumns& cols, const LocalCase& local) {
+  return "本地儿童迁出：儿童编码：" + localAndServerDetail(server, cols, local);
+}
+
+std::string mergeStatement(const db::Cursor& server, const ServerCaseColumns& cols, const LocalCase& local,
+                           bool movedOut) {
+  const auto& columns = server.columns();
+  std::string sql = local.exists ? "update child set " : "insert into child values(";
+  sql.reserve(4096);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const std::string prefix = local.exists ? columns[i].name + "=" : std::string();
+    if (i == cols.registration && movedOut) {
+      sql += prefix + "'W',";
+    } else if (i == cols.selected) {
+      sql += prefix + (!server.isNull(i) && server.boolean(i) ? "1," : "0,");
+    } else if (i == cols.uploadTime && local.exists) {
+      // An empty upload time leaves the local one as it is.
+      const std::string t = server.text(i);
+      if (!t.empty()) sql += prefix + uploadTimeToMinute(t) + ",";
+    } else {
+      sql += prefix + valueSql(server, i) + ",";
+    }
+  }
+  if (sql.back() == ',') sql.pop_back();
+  if (local.exists)
+    sql += " where 儿童内码='" + SqlLiteralBody(server.text(cols.id)) + "'";
+  else
+    sql += ")";
+  return sql;
+}
+
+}  // namespace casesync

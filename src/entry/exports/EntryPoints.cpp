@@ -1,0 +1,49 @@
+#include "entry/exports/EntryPoints.h"
+
+#include <memory>
+
+#include "entry/exports/HostConnection.h"
+#include "entry/exports/PublicDllHostServices.h"
+#include "text/SystemClock.h"
+#include "transfer/ProductionSteps.h"
+#include "transfer/UpDownChild.h"
+#include "ui/ApplicationScope.h"
+#include "ui/DataTranUnavailableDialog.h"
+#include "ui/HostWindow.h"
+#include "ui/UpDownChildDialog.h"
+
+namespace casesync {
+
+std::int32_t showUpDnChild(const CsHostConnection* connection, std::uintptr_t hostWindow) {
+  const ui::ApplicationScope application;
+  const ui::HostWindow owner(hostWindow);
+  const std::unique_ptr<db::Connection> local = adoptHostConnection(connection);
+  PublicDllHostServices host;
+  const text::SystemClock clock;
+
+  // The screen outlives the logic: the window's destruction (which resets
+  // the notice and closes KVServer) comes first, and no event reaches the
+  // logic after it.
+  ui::UpDownChildDialog dialog;
+  TFormUpDownChild window(TFormUpDownChild::Context{*local, dialog, host, clock, PublicDllHostServices::hostDir()});
+  window.setSteps(makeProductionSteps(window));
+  dialog.attach(window);
+  owner.placeOver(dialog);
+  dialog.showModal();
+  return 1;
+}
+
+std::int32_t showDataTran(const CsHostConnection* connection, std::uintptr_t hostWindow) {
+  const ui::ApplicationScope application;
+  const ui::HostWindow owner(hostWindow);
+  // The status list reads the host's database through this connection; it
+  // is adopted now so that a host passing an unusable one learns it the same
+  // way from both entry points.
+  const std::unique_ptr<db::Connection> local = adoptHostConnection(connection);
+  ui::DataTranUnavailableDialog dialog;
+  owner.placeOver(dialog);
+  dialog.exec();
+  return 1;
+}
+
+}  // namespace casesync

@@ -1,0 +1,13 @@
+// test_plugin runs as a Qt host would: one QApplication for the whole
+// program, on the main thread, offscreen unless told otherwise, so the
+// plug-in's windows join it instead of making their own.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

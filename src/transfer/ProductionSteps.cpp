@@ -6,6 +6,7 @@
 #include "config/ConfigFile.h"
 #include "download/DirectDownload.h"
 #include "net/NetworkLink.h"
+#include "net/TestServerDatabase.h"
 #include "upload/DirectUpload.h"
 #include "upload/ForwardLevels.h"
 
@@ -20,10 +21,9 @@ class ProductionSteps final : public RunSteps {
 
   // --- network link ---------------------------------------------------------
   bool OpenNetworkLink() override {
-    return link().OpenNetworkLink([this](Dialogs&) {
-      unavailable("服务器数据库连接测试");
-      return false;
-    });
+    const config::ConfigFile configFile = config::ConfigFile::inHostDir(w_.hostDir());
+    return link().OpenNetworkLink(
+        [&configFile](Dialogs& owner) { return net::TestServerDatabase(configFile, owner); });
   }
   bool CloseNetworkLink() override { return link().CloseNetworkLink(); }
 

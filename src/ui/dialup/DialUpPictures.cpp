@@ -44,28 +44,20 @@ QPixmap buttonImage(NovllImage image) {
   painter.setRenderHint(QPainter::Antialiasing);
 
   const QRectF body(0.5, 0.5, kButtonImageWidth - 1.0, kButtonImageHeight - 1.0);
+  // Gradient top and bottom, border, text.
+  struct Colours {
+    QColor top, bottom, border, text;
+  };
+  static const Colours kNormal{{250, 252, 255}, {150, 175, 235}, {60, 90, 170}, {10, 30, 110}};
+  static const Colours kPressed{{120, 145, 215}, {200, 215, 250}, {30, 55, 130}, {255, 255, 255}};
+  static const Colours kUnavailable{{238, 238, 242}, {205, 206, 214}, {160, 162, 172}, {150, 150, 158}};
+  const Colours& colours =
+      spec.look == Look::Normal ? kNormal : spec.look == Look::Pressed ? kPressed : kUnavailable;
   QLinearGradient fill(body.topLeft(), body.bottomLeft());
-  QColor border, text;
-  switch (spec.look) {
-    case Look::Normal:
-      fill.setColorAt(0, QColor(250, 252, 255));
-      fill.setColorAt(1, QColor(150, 175, 235));
-      border = QColor(60, 90, 170);
-      text = QColor(10, 30, 110);
-      break;
-    case Look::Pressed:
-      fill.setColorAt(0, QColor(120, 145, 215));
-      fill.setColorAt(1, QColor(200, 215, 250));
-      border = QColor(30, 55, 130);
-      text = QColor(255, 255, 255);
-      break;
-    case Look::Unavailable:
-      fill.setColorAt(0, QColor(238, 238, 242));
-      fill.setColorAt(1, QColor(205, 206, 214));
-      border = QColor(160, 162, 172);
-      text = QColor(150, 150, 158);
-      break;
-  }
+  fill.setColorAt(0, colours.top);
+  fill.setColorAt(1, colours.bottom);
+  const QColor border = colours.border;
+  const QColor text = colours.text;
   QPainterPath outline;
   outline.addRoundedRect(body, 4, 4);
   painter.fillPath(outline, fill);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "appserver/AppSrvSession.h"
 #include "config/ConfigFile.h"
 #include "download/DirectDownload.h"
 #include "net/NetworkLink.h"
@@ -33,13 +34,10 @@ class ProductionSteps final : public RunSteps {
   void ForwardToServerLevels() override { LevelForwarding(w_).ForwardToServerLevels(); }
 
   // --- application-server mode ------------------------------------------------
-  bool ConnectAppSrv() override {
-    unavailable("应用服务器连接");
-    return false;
-  }
-  void AppSrvDownLoad() override { unavailable("应用服务器下载"); }
-  void AppSrvUpLoad() override { unavailable("应用服务器上传"); }
-  void CloseSocketApp() override {}
+  bool ConnectAppSrv() override { return appSrv_.ConnectAppSrv(); }
+  void AppSrvDownLoad() override { appSrv_.AppSrvDownLoad(); }
+  void AppSrvUpLoad() override { appSrv_.AppSrvUpLoad(); }
+  void CloseSocketApp() override { appSrv_.CloseSocketApp(); }
   bool CloseNetworkLinkApp() override { return link().CloseNetworkLinkApp(); }
 
  private:
@@ -67,6 +65,7 @@ class ProductionSteps final : public RunSteps {
   net::LinkServices* linkServices_;
   std::unique_ptr<net::DefaultLinkServices> ownLinkServices_;
   std::optional<net::NetworkLink> link_;
+  AppSrvSession appSrv_{w_};  // SocketApp and TDmApp, created and destroyed with the window's steps
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "entry/exports/HostConnection.h"
 #include "entry/exports/PublicDllHostServices.h"
+#include "net/NetworkLink.h"
 #include "status/DataTransfer.h"
 #include "status/ProductionDataTranRemote.h"
 #include "text/SystemClock.h"
@@ -12,6 +13,7 @@
 #include "ui/ApplicationScope.h"
 #include "ui/HostWindow.h"
 #include "ui/UpDownChildDialog.h"
+#include "ui/dialup/NovllDialog.h"
 #include "ui/status/DataTranDialog.h"
 
 namespace casesync {
@@ -23,12 +25,18 @@ std::int32_t showUpDnChild(const CsHostConnection* connection, std::uintptr_t ho
   PublicDllHostServices host;
   const text::SystemClock clock;
 
+  // The remote-access service and the dial-up dialogs outlive the run's
+  // steps, which bring the line up and release it through them.
+  net::DefaultLinkServices link(
+      config::ConfigFile::inHostDir(PublicDllHostServices::hostDir()),
+      std::make_unique<ui::NovllDialogScreen>([&owner](QWidget& dialUp) { owner.placeOver(dialUp); }));
+
   // The screen outlives the logic: the window's destruction (which resets
   // the notice and closes KVServer) comes first, and no event reaches the
   // logic after it.
   ui::UpDownChildDialog dialog;
   TFormUpDownChild window(TFormUpDownChild::Context{*local, dialog, host, clock, PublicDllHostServices::hostDir()});
-  window.setSteps(makeProductionSteps(window));
+  window.setSteps(makeProductionStepsWithLink(window, link.services()));
   dialog.attach(window);
   owner.placeOver(dialog);
   dialog.showModal();
@@ -42,10 +50,15 @@ std::int32_t showDataTran(const CsHostConnection* connection, std::uintptr_t hos
   PublicDllHostServices host;
   const text::SystemClock clock;
 
-  // As for the transfer window, the screen outlives the logic.
+  // As for the transfer window: the link's services outlive the window, and
+  // the screen outlives the logic.
+  net::DefaultLinkServices link(
+      config::ConfigFile::inHostDir(PublicDllHostServices::hostDir()),
+      std::make_unique<ui::NovllDialogScreen>([&owner](QWidget& dialUp) { owner.placeOver(dialUp); }));
   ui::DataTranDialog dialog;
-  TFormDataTran window(TFormDataTran::Context{*local, dialog, host, clock, PublicDllHostServices::hostDir(),
-                                              makeProductionDataTranRemote});
+  TFormDataTran window(TFormDataTran::Context{
+      *local, dialog, host, clock, PublicDllHostServices::hostDir(),
+      [&link](TFormDataTran& w) { return makeProductionDataTranRemoteWithLink(w, link.services()); }});
   dialog.attach(window);
   owner.placeOver(dialog);
   dialog.showModal();

@@ -11,10 +11,10 @@
 #include <iostream>
 #include <string>
 
-#include "Subcommand.h"
+#include "LocalDatabase.h"
 #include "StatusConsoleView.h"
+#include "Subcommand.h"
 #include "db/Connection.h"
-#include "db/ConnectionString.h"
 #include "entry/ConfigHostServices.h"
 #include "status/DataTransfer.h"
 #include "status/ProductionDataTranRemote.h"
@@ -110,13 +110,6 @@ int usage(std::ostream& err, const std::string& problem) {
   return ExitUsage;
 }
 
-// The host program keeps its database beside itself.
-std::string localInHostDir(const std::filesystem::path& hostDir) {
-  std::string file = (hostDir / "local.db").lexically_normal().string();
-  for (std::size_t at = file.find('"'); at != std::string::npos; at = file.find('"', at + 2)) file.insert(at, 1, '"');
-  return "Provider=SQLite;Data Source=\"" + file + "\"";
-}
-
 }  // namespace
 
 int runStatus(Arguments args, std::ostream& out, std::ostream& err) {
@@ -136,20 +129,10 @@ int runStatus(Arguments args, std::ostream& out, std::ostream& err) {
     err << "casesync status: rights " << o.rights << " do not include printing (bit 3, value 8)\n";
     return ExitFailed;
   }
-  if (o.local.empty()) o.local = localInHostDir(o.hostDir);
+  if (o.local.empty()) o.local = defaultLocalConnection(o.hostDir);
 
-  std::unique_ptr<db::Connection> local;
-  try {
-    local = db::openConnection(o.local);
-  } catch (const std::exception& e) {
-    std::string shown = o.local;
-    try {
-      shown = db::ConnectionString::parse(o.local).redacted();
-    } catch (const std::exception&) {
-    }
-    err << "casesync status: cannot open the local database (" << shown << "): " << e.what() << "\n";
-    return ExitFailed;
-  }
+  const std::unique_ptr<db::Connection> local = openLocalDatabase("status", o.local, err);
+  if (!local) return ExitFailed;
 
   StatusConsoleView view(err, o.days, o.checkOk);
   ConfigHostServices host(o.hostDir, ShareData{o.unit, static_cast<std::uint8_t>(o.rights)});

@@ -1,10 +1,21 @@
 # Front door for developers and CI.
 #   make test   install what is missing, build, run every test
 #   make demo   build and run the demonstration on generated SQLite databases
+#   make test-asan  the tests again in a build with AddressSanitizer and UBSan
+#   make fuzz   libFuzzer targets, each for FUZZ_SECONDS (default 60)
+#   make package  a Debian package of the build (cpack -G DEB)
 BUILD ?= build
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test demo bench clean
+# Any sanitizer finding fails the test that made it: UBSan stops at the first
+# one instead of printing and going on, and leak reports fail the program.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
+
+.PHONY: all deps configure build test test-asan fuzz package demo bench clean
 
 all: build
 
@@ -20,6 +31,17 @@ build: configure
 test: deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCASESYNC_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	bash scripts/fuzz $(FUZZ_BUILD)
+
+package: deps build
+	cd $(BUILD) && cpack -G DEB
+
 demo: deps build
 	bash scripts/demo $(BUILD)
 	bash scripts/demo-appserver $(BUILD)
@@ -28,4 +50,4 @@ bench: deps build
 	bash scripts/bench $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

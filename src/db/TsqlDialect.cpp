@@ -86,6 +86,25 @@ std::size_t prevSignificant(std::span<const Node> level, std::size_t i) {
 
 namespace {
 
+// SQLite reads a statement's text only up to a NUL byte, so a literal holding
+// one would cut the statement short and fail it, though SQL Server stores
+// such a value. The literal becomes the same text joined from its pieces:
+// 'a<NUL>b' -> ('a'||char(0)||'b').
+void emitLiteral(std::string_view literal, std::string& out) {
+  const bool closed = literal.size() >= 2 && literal.back() == '\'';
+  if (!closed || literal.find('\0') == std::string_view::npos) {
+    out += literal;
+    return;
+  }
+  std::string_view inside = literal.substr(1, literal.size() - 2);
+  out += "('";
+  for (char c : inside) {
+    if (c == '\0') out += "'||char(0)||'";
+    else out += c;
+  }
+  out += "')";
+}
+
 void emitNode(const Node& n, std::string& out) {
   out += n.before;
   if (n.replacement) {
@@ -94,9 +113,9 @@ void emitNode(const Node& n, std::string& out) {
     out += '(';
     for (const Node& k : n.kids) emitNode(k, out);
     if (n.closed) out += ')';
-  } else if (n.tok.national) {
+  } else if (n.tok.kind == TokenKind::String) {
     // SQLite has no N'…'; its strings are Unicode already.
-    out += n.tok.text.substr(1);
+    emitLiteral(n.tok.national ? n.tok.text.substr(1) : n.tok.text, out);
   } else {
     out += n.tok.text;
   }

@@ -91,6 +91,20 @@ TEST_P(ConnectionTest, AffectedRows) {
   EXPECT_EQ(db_->execute("delete from Child where 儿童内码 in ('1','2')"), 2);
 }
 
+// SQL Server keeps a NUL byte inside a literal like any other character; a
+// statement carrying one must neither fail nor lose the rest of the value.
+TEST_P(ConnectionTest, NulByteInsideALiteralIsStoredWhole) {
+  using namespace std::string_literals;
+  const std::string literal = "'a\0b''c\0'"s;
+  EXPECT_EQ(db_->execute("insert into Child(儿童内码, 备注) values('1', " + literal + ")"), 1);
+  EXPECT_EQ(db_->execute("update Child set 儿童姓名=" + literal + " where 备注=" + literal), 1);
+  // Read as bytes: the SQLite ODBC driver hands text out only up to its first NUL.
+  auto cursor = db_->query("select hex(儿童姓名), hex(备注) from Child where 儿童内码='1'");
+  ASSERT_TRUE(cursor->next());
+  EXPECT_EQ(cursor->text(0), "610062276300");  // a NUL b ' c NUL
+  EXPECT_EQ(cursor->text(1), "610062276300");
+}
+
 struct FailureCase {
   const char* sql;
   const char* sqlState;

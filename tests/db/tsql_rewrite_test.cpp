@@ -33,6 +33,14 @@ TEST(TsqlRewrite, NationalLiteralsLoseOnlyTheirPrefix) {
   EXPECT_EQ(rewriteTsqlForSqlite("select N'中''文', n'x'"), "select '中''文', 'x'");
 }
 
+// SQLite stops reading a statement at a NUL byte; inside a literal the byte
+// is spelt out instead, so the statement stays whole.
+TEST(TsqlRewrite, NulBytesInsideLiteralsBecomeChar0) {
+  using namespace std::string_literals;
+  EXPECT_EQ(rewriteTsqlForSqlite("update t set a='x\0y''z\0', b=N'\0' where c='d'"s),
+            "update t set a=('x'||char(0)||'y''z'||char(0)||''), b=(''||char(0)||'') where c='d'");
+}
+
 // The Parts' IF batches, in the blank and the tab layouts they are built with.
 TEST(TsqlPlan, SplitsConditionalBatchesIntoConditionAndBranches) {
   auto plan = planTsqlForSqlite(

@@ -58,7 +58,9 @@ std::vector<SQLWCHAR> WideText::encode(std::string_view utf8) {
   std::string bytes;
   if (!convert(toWide_.get(), utf8.data(), utf8.size(), bytes)) throwInvalidText("UTF-8");
   std::vector<SQLWCHAR> wide(bytes.size() / sizeof(SQLWCHAR));
-  std::memcpy(wide.data(), bytes.data(), wide.size() * sizeof(SQLWCHAR));
+  // An empty vector's data() may be null, and memcpy must not get a null
+  // pointer even for no bytes.
+  if (!wide.empty()) std::memcpy(wide.data(), bytes.data(), wide.size() * sizeof(SQLWCHAR));
   return wide;
 }
 

@@ -1,0 +1,155 @@
+// Cases carrying values that break naive statement building or text
+// conversion travel through whole runs: down from the server into the
+// unit's database, and up from the unit to the server. Each value must
+// arrive byte for byte, and no value may ever change a statement: the marker
+// every value carries must only ever be seen inside a string literal.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "HostFolder.h"
+#include "db/RowEditor.h"
+#include "fixtures/CaseGenerator.h"
+#include "localdb/SqlLiteral.h"
+
+namespace casesync::hostile {
+namespace {
+
+constexpr std::string_view kMarker = "HOSTILE";
+
+struct HostileValue {
+  const char* what;
+  std::string value;
+};
+
+std::string repeated(std::string_view piece, std::size_t bytes) {
+  std::string out;
+  while (out.size() < bytes) out += piece;
+  return out;
+}
+
+std::vector<HostileValue> hostileValues() {
+  const std::string m(kMarker);
+  return {
+      {"apostrophes", "O'Brien '' " + m + " '"},
+      {"a statement in a value", "'; drop table Child; --" + m},
+      {"a NUL byte", std::string("a\0b", 3) + m},
+      {"bytes that are not GBK", "\x81\x20\xff\xfe" + m + "\x80"},
+      {"4-byte UTF-8", "\xF0\xA0\x80\x80\xF0\x9F\x98\x80" + m},
+      {"10 kB", m + repeated("接种", 10 * 1024)},
+  };
+}
+
+// The text columns each hostile case carries its value in.
+const std::vector<std::string> kColumns = {"儿童姓名", "父亲姓名", "户口地址", "过敏史", "备注"};
+
+fixtures::GeneratedCase hostileCase(fixtures::CaseGenerator& generator, const HostileValue& v) {
+  fixtures::GeneratedCase c = generator.next();
+  c["现位置"] = generator.paddedUnitCode();
+  c["原位置"] = generator.paddedUnitCode();
+  c["上传时间"] = "2024-04-01 08:00:00.000";
+  for (const std::string& column : kColumns) c[column] = v.value;
+  return c;
+}
+
+fixtures::CaseGenerator generatorFor(const HostFolder& folder) {
+  fixtures::CaseGeneratorOptions options;
+  options.unitCode = folder.unitCode();
+  options.elsewherePercent = options.childJJPercent = options.movedPercent = options.apostrophePercent = 0;
+  options.blankPercent = options.emptySexPercent = 0;
+  return fixtures::CaseGenerator(options);
+}
+
+// The hostile columns of one case as stored; empty when the case is missing.
+std::map<std::string, std::string> valuesOf(db::Connection& connection, const std::string& id) {
+  std::string select = "select ";
+  for (std::size_t i = 0; i < kColumns.size(); ++i) select += (i ? ", " : "") + kColumns[i];
+  auto cursor = connection.query(select + " from Child where 儿童内码 = " + localdb::SqlLiteral(id));
+  std::map<std::string, std::string> values;
+  if (!cursor->next()) return values;
+  for (std::size_t i = 0; i < kColumns.size(); ++i) values[kColumns[i]] = cursor->text(i);
+  return values;
+}
+
+bool arrivedUnchanged(db::Connection& destination, const fixtures::GeneratedCase& c) {
+  const auto arrived = valuesOf(destination, c.text("儿童内码"));
+  if (arrived.empty()) return false;
+  for (const std::string& column : kColumns)
+    if (arrived.at(column) != c.text(column)) return false;
+  return true;
+}
+
+void expectNoStatementChanged(const HostFolder& folder) {
+  ASSERT_FALSE(folder.statements().empty());
+  for (const std::string& sql : folder.statements()) {
+    const std::string outside = markerOutsideLiterals(sql, kMarker);
+    EXPECT_TRUE(outside.empty()) << "a value left its literal as \"" << outside.substr(0, 80) << "\" in\n"
+                                 << sql.substr(0, 400);
+  }
+}
+
+// The check itself: a value spliced in without the literal routine is seen.
+TEST(HostileData, AValueThatLeftItsLiteralIsSeen) {
+  const std::string value = "'; drop table Child; --" + std::string(kMarker);
+  EXPECT_NE(markerOutsideLiterals("update Child set 备注='" + value + "' where 儿童内码='1'", kMarker), "");
+  EXPECT_EQ(markerOutsideLiterals("update Child set 备注=" + localdb::SqlLiteral(value) + " where 儿童内码='1'", kMarker), "");
+}
+
+void PrintTo(const HostileValue& v, std::ostream* out) { *out << v.what; }
+
+class HostileValues : public ::testing::TestWithParam<HostileValue> {};
+
+// Down: a hostile case on the server, with an ordinary one after it that
+// must arrive whatever became of the first. SQL Server stores every one of
+// these values, so the direct paths bring each across unchanged.
+TEST_P(HostileValues, DirectDownloadBringsTheValueUnchanged) {
+  HostFolder folder("hostile-down");
+  folder.writeIni(HostFolder::directIni());
+  auto generator = generatorFor(folder);
+  auto hostile = hostileCase(generator, GetParam());
+  auto ordinary = hostileCase(generator, {"ordinary", "王小明"});
+  hostile["数据状态"] = ordinary["数据状态"] = "F";
+  db::insertRow(folder.server(), "Child", hostile.child);
+  db::insertRow(folder.server(), "Child", ordinary.child);
+
+  testsupport::RecordingView view;
+  const HeadlessResult result = folder.run(view);
+  EXPECT_NE(result.outcome, RunOutcome::Interrupted) << result.error << "\n" << view.logText();
+  EXPECT_TRUE(arrivedUnchanged(folder.local(), hostile)) << view.logText();
+  EXPECT_TRUE(arrivedUnchanged(folder.local(), ordinary)) << "a hostile case keeps no other case away\n"
+                                                          << view.logText();
+  expectNoStatementChanged(folder);
+}
+
+// Up: the unit changed a case to the hostile value; the server gets it, and
+// the ordinary case pending beside it.
+TEST_P(HostileValues, DirectUploadSendsTheValueUnchanged) {
+  HostFolder folder("hostile-up");
+  folder.writeIni(HostFolder::directIni());
+  auto generator = generatorFor(folder);
+  auto hostile = hostileCase(generator, GetParam());
+  auto ordinary = hostileCase(generator, {"ordinary", "王小明"});
+  hostile["数据状态"] = ordinary["数据状态"] = "T";
+  db::insertRow(folder.local(), "Child", hostile.child);
+  db::insertRow(folder.local(), "Child", ordinary.child);
+
+  testsupport::RecordingView view;
+  const HeadlessResult result = folder.run(view);
+  EXPECT_NE(result.outcome, RunOutcome::Interrupted) << result.error << "\n" << view.logText();
+  EXPECT_TRUE(arrivedUnchanged(folder.server(), hostile)) << view.logText();
+  EXPECT_TRUE(arrivedUnchanged(folder.server(), ordinary)) << view.logText();
+  expectNoStatementChanged(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Direct, HostileValues, ::testing::ValuesIn(hostileValues()),
+                         [](const auto& info) {
+                           std::string name;
+                           for (char c : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace casesync::hostile

@@ -43,6 +43,10 @@ std::string quoteValue(std::string_view value) {
 
 }  // namespace
 
+std::string connectionStringValue(std::string_view value) {
+  return needsQuotes(value) ? quoteValue(value) : std::string(value);
+}
+
 bool isSecretConnectionKey(std::string_view key) { return sameKey(key, "Password") || sameKey(key, "PWD"); }
 
 ConnectionString ConnectionString::parse(std::string_view text) {
@@ -132,7 +136,7 @@ std::string ConnectionString::redacted() const {
     if (isSecretConnectionKey(k))
       out += "***";
     else
-      out += needsQuotes(v) ? quoteValue(v) : v;
+      out += connectionStringValue(v);
   }
   return out;
 }

@@ -40,4 +40,9 @@ class ConnectionString {
 // True for keys whose values must never be shown: Password and PWD.
 bool isSecretConnectionKey(std::string_view key);
 
+// `value` as it may stand after "Key=" in a connection string: unchanged, or
+// quoted with " (doubled inside) when it holds ';', a quote, or blanks at
+// either end, so that a value can never end its pair early and add keys.
+std::string connectionStringValue(std::string_view value);
+
 }  // namespace casesync::db

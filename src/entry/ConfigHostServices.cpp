@@ -55,14 +55,6 @@ bool isBlank(std::string_view text) { return text.find_first_not_of(' ') == std:
 
 }  // namespace
 
-std::string composeConnectionString(const ServerSettings& s) {
-  std::string out = "Provider=" + quoteValue(s.provider) + ";Persist Security Info=False;User ID=" + quoteValue(s.userId) +
-                    ";Password=" + quoteValue(s.password) + ";Initial Catalog=" + quoteValue(s.initialCatalog) +
-                    ";Data Source=";
-  out += s.port.empty() ? quoteValue(s.dataSource) : quoteValue(s.dataSource + "," + s.port);
-  return out;
-}
-
 ConfigHostServices::ConfigHostServices(std::filesystem::path hostDir, ShareData shareData)
     : hostDir_(std::move(hostDir)), shareData_(std::move(shareData)) {}
 

@@ -18,18 +18,14 @@
 #include <string_view>
 
 #include "entry/HostServices.h"
+#include "net/ConnectionSettings.h"
 
 namespace casesync {
 
-// The six connection settings of a server, as the configuration names them.
-struct ServerSettings {
-  std::string provider, userId, password, dataSource, initialCatalog, port;
-};
-
-// "Provider=P;Persist Security Info=False;User ID=U;Password=W;Initial Catalog=C;Data Source=S[,PORT]".
-// A value holding ';', a quote or blanks at either end is quoted, so no value
-// can add keys of its own to the string.
-std::string composeConnectionString(const ServerSettings& settings);
+// A kind without a ConnectionString key is composed as the connection test
+// composes the [KvUp] string.
+using net::composeConnectionString;
+using net::ServerSettings;
 
 class ConfigHostServices final : public HostServices {
  public:

@@ -5,6 +5,8 @@
 #include "config/ConfigFile.h"
 #include "download/DirectDownload.h"
 #include "text/AsciiCase.h"
+#include "upload/DirectUpload.h"
+#include "upload/ForwardLevels.h"
 
 namespace casesync {
 
@@ -52,10 +54,8 @@ class ProductionSteps final : public RunSteps {
 
   // --- direct mode ------------------------------------------------------------
   void BitBtnDownLoadClick() override { DirectDownload(w_).BitBtnDownLoadClick(); }
-  void BitBtnUpLoadClick() override { unavailable("直接上传"); }
-  void ForwardToServerLevels() override {
-    if (hasForwardingLevels()) unavailable("多级服务器转发");
-  }
+  void BitBtnUpLoadClick() override { DirectUpload(w_).BitBtnUpLoadClick(); }
+  void ForwardToServerLevels() override { LevelForwarding(w_).ForwardToServerLevels(); }
 
   // --- application-server mode ------------------------------------------------
   bool ConnectAppSrv() override {
@@ -84,14 +84,6 @@ class ProductionSteps final : public RunSteps {
     else if (link.kind == config::setting::LineKindInternet && !link.keepLine)
       unavailable("互联网线路的断开");
     return true;
-  }
-
-  bool hasForwardingLevels() {
-    try {
-      return w_.local().query("SELECT 日期标志 FROM rqbz WHERE 标志描述='010'")->next();
-    } catch (const std::exception&) {
-      return true;  // cannot tell: do not let the run count as complete
-    }
   }
 
   TFormUpDownChild& w_;

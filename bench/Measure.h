@@ -1,0 +1,35 @@
+// What the benchmarks measure, read the same way by each of them: the
+// process's resident memory and its high-water mark from /proc, and wall
+// beside processor time. On a machine shared with other work the wall clock
+// also counts other programs; the processor time counts only this process
+// (SQLite included, which runs inside it). Header only; one thread.
+#pragma once
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+namespace casesync::bench {
+
+// A "VmRSS:" or "VmHWM:" line of /proc/self/status, in kB; -1 when absent.
+inline long statusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
+  return -1;
+}
+
+// Starts a new high-water mark ("VmHWM:") from the present resident size.
+inline void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+struct Stopwatch {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  std::clock_t cpu = std::clock();
+  double wallSeconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(); }
+  double cpuSeconds() const { return static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC; }
+};
+
+}  // namespace casesync::bench

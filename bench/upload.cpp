@@ -1,0 +1,376 @@
+// Benchmark of the direct upload: N generated pending cases are uploaded from
+// a local SQLite database to a server SQLite database, and the time is set
+// beside the floor — the very statements the upload sent, replayed bare on
+// fresh copies of the same databases through the SQLite C API (rewritten
+// into SQLite's dialect beforehand, so only the statements' own cost counts).
+// The difference is our overhead: reading batches, building statements,
+// classification, bookkeeping, logging and message pumping.
+//
+//   bench_upload [--rounds R] [N ...]     default: 2 rounds, 10000 100000
+//
+// Both sides run with WAL and synchronous=NORMAL: with FULL every autocommit
+// costs a disk sync (about 3 ms here), which would bury both figures under
+// the disk's latency and say nothing about the code. Peak memory is the
+// resident high-water mark during the upload alone (reset before it starts).
+// Processor time is the figure to compare: the wall clock of a shared machine
+// moves with whatever else runs on it.
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/Connection.h"
+#include "db/TsqlDialect.h"
+#include "entry/HostServices.h"
+#include "fixtures/CaseGenerator.h"
+#include "fixtures/CaseWriter.h"
+#include "fixtures/Schema.h"
+#include "fixtures/TableRows.h"
+#include "support/ForwardingConnection.h"
+#include "support/SqliteFile.h"
+#include "text/SettableClock.h"
+#include "transfer/UpDownChild.h"
+#include "upload/DirectUpload.h"
+
+namespace fs = std::filesystem;
+using namespace casesync;
+
+namespace {
+
+constexpr const char* kUnit = "32010201";
+constexpr const char* kSyncPragma = "PRAGMA synchronous=NORMAL";
+
+// --- the window's surroundings, as quiet as possible ------------------------
+
+class NullView final : public UpDownChildView {
+ public:
+  MessageAnswer messageBox(const MessageBoxRequest& r) override { return r.defaultAnswer; }
+  void appendLog(const std::string&) override {}
+  void clearLog() override {}
+  void setLabel1(const std::string&) override {}
+  void setLabel1Visible(bool) override {}
+  void setLabel1Colour(LabelColour) override {}
+  void setCountTip(const std::string&) override {}
+  void setProgressMax(int) override {}
+  void setProgress(int) override {}
+  void setProgressVisible(bool) override {}
+  void setConnectEnabled(bool) override {}
+  void setConnectVisible(bool) override {}
+  void setCursor(CursorShape) override {}
+  void setTimerEnabled(bool) override {}
+  void processMessages() override {}
+  void closeWindow() override {}
+};
+
+class BenchHost final : public HostServices {
+ public:
+  explicit BenchHost(std::string server) : server_(std::move(server)) { share_.unitCode = kUnit; }
+  void GetSvrParam(db::ConfiguredConnection& c, std::string_view) override { c.setConnectionString(server_); }
+  const ShareData& GetShareData() const override { return share_; }
+  text::LocalDateTime FormatStrToDate(std::string_view) const override { return {}; }
+  text::LocalDateTime FormatStrToTime(std::string_view) const override { return {}; }
+
+ private:
+  std::string server_;
+  ShareData share_;
+};
+
+// --- the statement tape: what the upload sent, in order, on which side -------
+
+struct TapedStatement {
+  bool server;
+  bool query;
+  std::string sql;
+  std::vector<db::Value> params;
+};
+
+class TapingConnection final : public testsupport::ForwardingConnection {
+ public:
+  TapingConnection(std::unique_ptr<db::Connection> inner, bool server, std::vector<TapedStatement>& tape)
+      : ForwardingConnection(std::move(inner)), server_(server), tape_(tape) {}
+  std::int64_t execute(std::string_view sql) override {
+    tape_.push_back({server_, false, std::string(sql), {}});
+    return ForwardingConnection::execute(sql);
+  }
+  std::int64_t execute(std::string_view sql, const std::vector<db::Value>& params) override {
+    tape_.push_back({server_, false, std::string(sql), params});
+    return ForwardingConnection::execute(sql, params);
+  }
+  std::unique_ptr<db::Cursor> query(std::string_view sql) override {
+    tape_.push_back({server_, true, std::string(sql), {}});
+    return ForwardingConnection::query(sql);
+  }
+
+ private:
+  bool server_;
+  std::vector<TapedStatement>& tape_;
+};
+
+// --- measuring ---------------------------------------------------------------
+
+long statusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
+  return -1;
+}
+
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Processor time of the process (user and system), which the other work on a
+// shared machine disturbs far less than the wall clock.
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
+struct Timing {
+  double wall = 0, cpu = 0;
+};
+
+template <class F>
+Timing timed(F&& f) {
+  const double cpu0 = cpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return {secondsSince(start), cpuSeconds() - cpu0};
+}
+
+// --- databases -----------------------------------------------------------------
+
+struct Files {
+  fs::path local, server;
+};
+
+// N pending cases (letters X, T and D, every D already uploaded once), half of
+// them on the server from an earlier upload. Connections are closed at the
+// end, so the files are complete without their WAL and can be copied.
+void buildPristine(const Files& f, std::size_t n) {
+  fixtures::CaseGeneratorOptions options;
+  options.unitCode = kUnit;
+  options.statusMix = {20, 50, 30, 0};
+  {
+    auto local = testsupport::openSqliteFile(f.local);
+    fixtures::createLocalSchema(*local);
+    fixtures::insertDateFlag(*local, {"ChildDown", "儿童个案下载时间", "2024-05-31", "09:00:00.000", "1"});
+    fixtures::insertDateFlag(*local, {fixtures::serverLevelKey(30), "110", "2024-05-01", "08:00:00.000", ""});
+    fixtures::CaseGenerator generator(options);
+    fixtures::insertGeneratedCases(*local, generator, n);
+    local->execute("update Child set 上传标志='1' where 数据状态='D'");
+  }
+  {
+    auto server = testsupport::openSqliteFile(f.server);
+    fixtures::createServerSchema(*server);
+    fixtures::insertServerUnit(*server, {kUnit, "3201020100", "测试卫生院", "卫生院", "4", "320102"});
+    fixtures::CaseGenerator generator(options);
+    std::size_t made = 0;
+    fixtures::insertCasesFrom(*server, [&]() -> std::optional<fixtures::GeneratedCase> {
+      while (made < n) {
+        auto c = generator.next();
+        if (made++ % 2 == 0) return fixtures::serverCopy(std::move(c), "3201020100", "2024-05-01 08:00:00.000");
+      }
+      return std::nullopt;
+    });
+  }
+}
+
+Files copyOf(const Files& pristine, const fs::path& dir, const std::string& tag) {
+  Files f{dir / (tag + "-local.db"), dir / (tag + "-server.db")};
+  fs::copy_file(pristine.local, f.local, fs::copy_options::overwrite_existing);
+  fs::copy_file(pristine.server, f.server, fs::copy_options::overwrite_existing);
+  return f;
+}
+
+struct UploadResult {
+  Timing time;
+  long peakKb, baseKb;
+};
+
+// One upload as the run performs it; with `tape`, every statement is kept.
+UploadResult upload(const Files& f, const fs::path& hostDir, std::vector<TapedStatement>* tape) {
+  const std::string serverString = testsupport::sqliteConnectionString(f.server);
+  std::unique_ptr<db::Connection> local = db::openConnection(testsupport::sqliteConnectionString(f.local));
+  std::unique_ptr<db::Connection> server = db::openConnection(serverString);
+  local->execute(kSyncPragma);
+  server->execute(kSyncPragma);
+  if (tape) {
+    local = std::make_unique<TapingConnection>(std::move(local), false, *tape);
+    server = std::make_unique<TapingConnection>(std::move(server), true, *tape);
+  }
+  NullView view;
+  BenchHost host(serverString);
+  text::SettableClock clock({2024, 6, 3, 10, 16, 0, 0});
+  TFormUpDownChild window({*local, view, host, clock, hostDir});
+  window.KVServer().setConnectionString(serverString);
+  window.KVServer().adopt(std::move(server));
+  window.ServerTime = {2024, 6, 3, 10, 15, 30, 250};
+  window.LongUnitCode = true;
+  window.PaddedUnitCode = "3201020100";
+  window.MaxCount = 1000;
+
+  resetPeakMemory();
+  UploadResult r{{}, 0, statusKb("VmRSS:")};
+  r.time = timed([&] { DirectUpload(window).BitBtnUpLoadClick(); });
+  r.peakKb = statusKb("VmHWM:");
+  return r;
+}
+
+// --- the floor -----------------------------------------------------------------
+
+struct RawDb {
+  sqlite3* db = nullptr;
+  explicit RawDb(const fs::path& file) {
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+      throw std::runtime_error("cannot open " + file.string());
+    sqlite3_busy_timeout(db, 15000);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, kSyncPragma, nullptr, nullptr, nullptr);
+  }
+  ~RawDb() { sqlite3_close_v2(db); }
+  RawDb(const RawDb&) = delete;
+  RawDb& operator=(const RawDb&) = delete;
+};
+
+void bind(sqlite3_stmt* stmt, int i, const db::Value& v) {
+  if (v.isNull()) sqlite3_bind_null(stmt, i);
+  else if (v.isText()) sqlite3_bind_text(stmt, i, v.text().data(), static_cast<int>(v.text().size()), SQLITE_STATIC);
+  else if (v.isInteger()) sqlite3_bind_int64(stmt, i, v.integer());
+  else if (v.isReal()) sqlite3_bind_double(stmt, i, v.real());
+  else sqlite3_bind_int(stmt, i, v.boolean() ? 1 : 0);
+}
+
+// Replays the tape bare: prepare, bind, step through every row reading each
+// column as text (what a client must at least do), finalise.
+Timing replay(const Files& f, const std::vector<TapedStatement>& tape) {
+  RawDb local(f.local), server(f.server);
+  std::size_t failures = 0;
+  const Timing t = timed([&] {
+  for (const auto& s : tape) {
+    sqlite3* db = s.server ? server.db : local.db;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, s.sql.data(), static_cast<int>(s.sql.size()), &stmt, nullptr) != SQLITE_OK) {
+      ++failures;
+      continue;
+    }
+    for (std::size_t i = 0; i < s.params.size(); ++i) bind(stmt, static_cast<int>(i + 1), s.params[i]);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) (void)sqlite3_column_text(stmt, c);
+    if (rc != SQLITE_DONE) ++failures;
+    sqlite3_finalize(stmt);
+  }
+  });
+  if (failures) std::cerr << "  replay: " << failures << " statements failed\n";
+  return t;
+}
+
+std::int64_t scalar(const fs::path& file, const char* sql) {
+  auto c = testsupport::openSqliteFile(file);
+  auto cur = c->query(sql);
+  return cur->next() ? cur->integer(std::size_t{0}) : -1;
+}
+
+void run(std::size_t n, int rounds, const fs::path& root) {
+  const fs::path dir = root / ("upload-" + std::to_string(n));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const Files pristine{dir / "pristine-local.db", dir / "pristine-server.db"};
+  std::cout << "N = " << n << ": building databases..." << std::flush;
+  buildPristine(pristine, n);
+  const std::int64_t pending = scalar(pristine.local,
+      "select count(*) from Child where 数据状态 in ('X','T') or (数据状态='D' and 上传标志='1')");
+  std::cout << " " << pending << " pending cases\n";
+
+  // The first upload runs before anything else is held in memory, so its
+  // high-water mark is the upload's own.
+  std::int64_t sent = 0, sentBare = 0;
+  auto measuredUpload = [&] {
+    const Files measured = copyOf(pristine, dir, "run");
+    const UploadResult u = upload(measured, dir, nullptr);
+    sent = scalar(measured.server, "select count(*) from Child where 上传时间='2024-06-03 10:15:30.250'");
+    return u;
+  };
+  UploadResult r = measuredUpload();
+  const long peakKb = r.peakKb, baseKb = r.baseKb;
+
+  // The tape: the statements the upload sends, kept for the bare replay.
+  std::vector<TapedStatement> tape;
+  upload(copyOf(pristine, dir, "tape"), dir, &tape);
+  // The backend plans every plain statement (a batch may hold several) and
+  // rewrites a bound one; the upload's statements are single ones. Timed
+  // apart: it is part of our overhead, but not of the upload's own code.
+  const Timing rewrite = timed([&] {
+    for (auto& s : tape) {
+      if (!s.params.empty()) {
+        s.sql = db::rewriteTsqlForSqlite(s.sql);
+        continue;
+      }
+      auto plan = db::planTsqlForSqlite(s.sql);
+      if (plan.size() != 1 || !plan[0].condition.empty() || plan[0].statements.size() != 1)
+        throw std::runtime_error("the upload sent a batch: " + s.sql.substr(0, 80));
+      s.sql = std::move(plan[0].statements[0]);
+    }
+  });
+
+  // Upload and bare replay take turns on fresh copies; the best of the
+  // rounds counts, since other work on the machine only ever adds time.
+  Timing floor{};
+  for (int round = 0; round < rounds; ++round) {
+    if (round > 0) {
+      const UploadResult u = measuredUpload();
+      if (u.time.cpu < r.time.cpu) r.time = u.time;
+    }
+    const Files bare = copyOf(pristine, dir, "bare");
+    const Timing t = replay(bare, tape);
+    if (round == 0 || t.cpu < floor.cpu) floor = t;
+    sentBare = scalar(bare.server, "select count(*) from Child where 上传时间='2024-06-03 10:15:30.250'");
+  }
+
+  const double perCase = 1e6 / static_cast<double>(pending);
+  std::printf("  upload : %7.2f s wall %7.2f s cpu  %6.0f cases per cpu-second  peak RSS %.1f MB (%.1f MB before the upload)\n",
+              r.time.wall, r.time.cpu, pending / r.time.cpu, peakKb / 1024.0, baseKb / 1024.0);
+  std::printf("  floor  : %7.2f s wall %7.2f s cpu  %6.0f cases per cpu-second  (%zu statements replayed bare)\n", floor.wall,
+              floor.cpu, pending / floor.cpu, tape.size());
+  std::printf("  per case: upload %.0f us cpu, floor %.0f us cpu; overhead %.0f us (%.0f%% of the floor), of which the "
+              "T-SQL rewrite %.0f us and the rest %.0f us\n",
+              r.time.cpu * perCase, floor.cpu * perCase, (r.time.cpu - floor.cpu) * perCase,
+              (r.time.cpu - floor.cpu) / floor.cpu * 100.0, rewrite.cpu * perCase,
+              (r.time.cpu - floor.cpu - rewrite.cpu) * perCase);
+  std::printf("  check: server rows stamped %lld, by the bare replay %lld\n", static_cast<long long>(sent),
+              static_cast<long long>(sentBare));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::size_t> sizes;
+  int rounds = 2;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--rounds" && i + 1 < argc)
+      rounds = std::max(1, std::stoi(argv[++i]));
+    else
+      sizes.push_back(std::stoul(argv[i]));
+  }
+  if (sizes.empty()) sizes = {10000, 100000};
+  const fs::path root = fs::path(CASESYNC_BINARY_DIR) / "bench-tmp";
+  for (std::size_t n : sizes) run(n, rounds, root);
+  return 0;
+}

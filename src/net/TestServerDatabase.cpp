@@ -1,0 +1,56 @@
+#include "net/TestServerDatabase.h"
+
+#include <exception>
+#include <optional>
+
+#include "net/ConnectionSettings.h"
+
+namespace casesync::net {
+
+namespace {
+
+// One attempt: opened and closed again at once (the caller only wants to
+// know), or failed. Whatever the failure, it is not the caller's to see.
+bool attempt(const ConnectionOpener& open, const std::string& connectionString) {
+  try {
+    std::unique_ptr<db::Connection> connection = open(connectionString, kConnectionTestTimeout);
+    if (!connection || !connection->isConnected()) return false;
+    connection->close();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool TestServerDatabase(const config::ConfigFile& configFile, Dialogs& dialogs) {
+  return TestServerDatabase(configFile, dialogs, [](std::string_view connectionString, std::chrono::seconds timeout) {
+    return db::openConnection(connectionString, timeout);
+  });
+}
+
+bool TestServerDatabase(const config::ConfigFile& configFile, Dialogs& dialogs, const ConnectionOpener& open) {
+  // A configuration file that cannot be read leaves nothing to connect to;
+  // it ends like two failed attempts rather than escaping to the caller.
+  std::optional<ServerSettings> settings;
+  try {
+    settings = readUploadServerSettings(configFile.open());
+  } catch (const std::exception&) {
+  }
+
+  if (settings) {
+    if (attempt(open, composeConnectionString(*settings))) return true;
+    // A login refused for its password may still be let in as the Windows
+    // account. That form cannot name a port, so with a port given the same
+    // string is simply tried once more.
+    const std::string second =
+        settings->port.empty() ? composeIntegratedSecurityString(*settings) : composeConnectionString(*settings);
+    if (attempt(open, second)) return true;
+  }
+
+  dialogs.showMessage(kServerConnectionError, "提示", MessageIcon::Error);
+  return false;
+}
+
+}  // namespace casesync::net

@@ -1,0 +1,40 @@
+// UploadLog: where the upload reports — the window's message log and the
+// transfer log "LogDataTrans.log" that the upload keeps from its start and
+// saves at every ending (the owner calls save()).
+//
+// Borrows the window; owns the transfer log's lines. User-interface thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "transfer/TransferLog.h"
+
+namespace casesync {
+
+class TFormUpDownChild;
+
+class UploadLog {
+ public:
+  explicit UploadLog(TFormUpDownChild& window) : window_(window) {}
+
+  // Timestamped line to the message log and to the transfer log.
+  void both(std::string_view text);
+  // Timestamped line to the message log only.
+  void memo(std::string_view text);
+  // Timestamped line to the transfer log only.
+  void file(std::string_view text);
+  // A line without timestamp.
+  void memoNote(std::string_view line);
+  void fileLine(std::string line) { transfer_.add(std::move(line)); }
+
+  // Replaces "LogDataTrans.log" in the current folder and empties the list.
+  bool save() { return transfer_.save(); }
+  const TransferLog& transfer() const { return transfer_; }
+
+ private:
+  TFormUpDownChild& window_;
+  TransferLog transfer_;
+};
+
+}  // namespace casesync

@@ -1,0 +1,56 @@
+#include "upload/UploadStatements.h"
+
+#include "localdb/SqlLiteral.h"
+#include "localdb/StatusCodes.h"
+
+namespace casesync {
+
+using localdb::SqlLiteral;
+
+UploadStatements::UploadStatements(std::string uploadStamp, std::string paddedUnitCode)
+    : stampLiteral_(SqlLiteral(uploadStamp)), unitLiteral_(SqlLiteral(paddedUnitCode)) {}
+
+std::string UploadStatements::deleteStatement(std::string_view id) {
+  return "delete from child where 儿童内码=" + SqlLiteral(id);
+}
+
+std::string UploadStatements::insertStatement(const CaseLayout& layout, const CaseRecord& record) const {
+  std::string sql = "insert into child values(";
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    switch (layout.role(i)) {
+      case UploadColumnRole::UploadTime: sql += stampLiteral_; break;
+      case UploadColumnRole::Selection: sql += record.selected ? "1" : "0"; break;
+      case UploadColumnRole::ServedBy: sql += unitLiteral_; break;
+      case UploadColumnRole::Status: sql += "'F'"; break;
+      case UploadColumnRole::Plain: sql += SqlLiteral(record[i]); break;
+    }
+    sql += ',';
+  }
+  sql.pop_back();
+  sql += ')';
+  return sql;
+}
+
+std::string UploadStatements::updateStatement(const CaseLayout& layout, const CaseRecord& record,
+                                              bool restricted) const {
+  std::string sql = "update child set ";
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    if (restricted && !layout.inRestrictedSet(i)) continue;
+    const std::string& name = layout.name(i);
+    sql += name;
+    sql += '=';
+    switch (layout.role(i)) {
+      case UploadColumnRole::UploadTime: sql += stampLiteral_; break;
+      case UploadColumnRole::Selection: sql += record.selected ? "1" : "0"; break;
+      case UploadColumnRole::ServedBy: sql += unitLiteral_; break;
+      case UploadColumnRole::Status: sql += trimmedRight(record[layout.status]) == localdb::status::Deleted ? "'D'" : "'F'"; break;
+      case UploadColumnRole::Plain: sql += SqlLiteral(record[i]); break;
+    }
+    sql += ',';
+  }
+  sql.pop_back();
+  sql += " where 儿童内码=" + SqlLiteral(trimmed(record[layout.id]));
+  return sql;
+}
+
+}  // namespace casesync

@@ -1,10 +1,13 @@
 # Front door for developers and CI.
 #   make test   install what is missing, build, run every test
 #   make demo   build and run the demonstration on generated SQLite databases
+#   make bench  build and print the benchmark table (upload, download, forwarding, paging)
+#   make soak   build and run the soak: fault runs, clean runs, exactly-once check
+#               (SOAK_CASES, SOAK_RUNS, SOAK_SEED for other sizes; not part of make test)
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test demo bench clean
+.PHONY: all deps configure build test demo bench soak clean
 
 all: build
 
@@ -25,6 +28,9 @@ demo: deps build
 
 bench: deps build
 	bash scripts/bench $(BUILD)
+
+soak: deps build
+	bash scripts/soak $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

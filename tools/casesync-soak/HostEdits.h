@@ -5,8 +5,9 @@
 // registered. Each edit stamps 修改日期 with the present time, as the host
 // does, and is written down in the ledger.
 //
-// Statements use bound values; the ledger and the generator are the
-// caller's. One thread, and never while a run holds the local database.
+// Statements use bound values. Borrows the ledger and the random source;
+// owns the generator of new children, so one object serves the whole soak.
+// One thread, and never while a run holds the local database.
 #pragma once
 
 #include <cstddef>
@@ -25,19 +26,19 @@ struct EditCounts {
 
 class HostEdits {
  public:
-  HostEdits(db::Connection& local, CaseLedger& ledger, std::mt19937_64& random);
+  HostEdits(CaseLedger& ledger, std::mt19937_64& random);
 
   // `count` edits of random kinds on random cases; `round` goes into the
   // new values so that a stale copy is told from the latest one.
-  EditCounts edit(std::size_t count, int round);
+  EditCounts edit(db::Connection& local, std::size_t count, int round);
 
  private:
-  void change(const std::string& id, char letter, int round, std::size_t n);
-  bool remove(const std::string& id);
-  void registerChild(int round, std::size_t n);
+  // False when the case is not in the local database (yet): nothing is changed.
+  bool change(db::Connection& local, const std::string& id, char letter, int round, std::size_t n);
+  bool remove(db::Connection& local, const std::string& id);
+  void registerChild(db::Connection& local, int round, std::size_t n);
   std::string now() const;
 
-  db::Connection& local_;
   CaseLedger& ledger_;
   std::mt19937_64& random_;
   fixtures::CaseGenerator newChildren_;

@@ -8,24 +8,42 @@ namespace {
 
 class CountedFaultyConnection final : public testsupport::FaultyConnection {
  public:
-  CountedFaultyConnection(std::unique_ptr<db::Connection> inner, int& fired)
-      : FaultyConnection(std::move(inner)), fired_(fired) {}
-  ~CountedFaultyConnection() override { fired_ += faultsInjected(); }
+  CountedFaultyConnection(std::unique_ptr<db::Connection> inner, LinkTally& tally, std::string kind)
+      : FaultyConnection(std::move(inner)), tally_(tally), kind_(std::move(kind)) {}
+  ~CountedFaultyConnection() override {
+    tally_.fired += faultsInjected();
+    tally_.statements[kind_] += statements_;
+  }
+  std::int64_t execute(std::string_view sql) override {
+    ++statements_;
+    return FaultyConnection::execute(sql);
+  }
+  std::int64_t execute(std::string_view sql, const std::vector<db::Value>& params) override {
+    ++statements_;
+    return FaultyConnection::execute(sql, params);
+  }
+  std::unique_ptr<db::Cursor> query(std::string_view sql) override {
+    ++statements_;
+    return FaultyConnection::query(sql);
+  }
 
  private:
-  int& fired_;
+  LinkTally& tally_;
+  std::string kind_;
+  int statements_ = 0;
 };
 
 }  // namespace
 
 void LinkCuttingHost::GetSvrParam(db::ConfiguredConnection& connection, std::string_view kind) {
   inner_.GetSvrParam(connection, kind);
-  if (armed_ || kind != kind_) return;
-  armed_ = true;
-  auto faulty = std::make_unique<CountedFaultyConnection>(
-      db::openConnection(connection.connectionString(), connection.timeout()), fired_);
-  faulty->loseConnectionAt(testsupport::StatementPattern::any(), nth_);
-  connection.adopt(std::move(faulty));
+  auto counted = std::make_unique<CountedFaultyConnection>(
+      db::openConnection(connection.connectionString(), connection.timeout()), tally_, std::string(kind));
+  if (!armed_ && kind == kind_) {
+    armed_ = true;
+    counted->loseConnectionAt(testsupport::StatementPattern::any(), nth_);
+  }
+  connection.adopt(std::move(counted));
 }
 
 }  // namespace casesync::soak

@@ -99,6 +99,7 @@ RunReport Runs::lostLink(const std::string& serverKind, int nth, int number) {
   hierarchy_.writeConfig(Mode::Direct, appServer_ ? appServer_->port() : 0);
   RunReport r;
   r.log = logFor(number, "lost-link");
+  const fs::path statementsFile = r.log.string() + ".statements";
   const auto start = Clock::now();
   std::fflush(nullptr);
   const pid_t pid = ::fork();
@@ -107,7 +108,7 @@ RunReport Runs::lostLink(const std::string& serverKind, int nth, int number) {
     // The child is the host process of this run: the run's files land in the
     // host folder as they do for `casesync run`.
     int code = 2;
-    int fired = 0;
+    LinkTally tally;
     try {
       if (::chdir(hierarchy_.host().c_str()) != 0) ::_exit(2);
       std::ofstream log(r.log, std::ios::app);
@@ -116,19 +117,21 @@ RunReport Runs::lostLink(const std::string& serverKind, int nth, int number) {
         auto local = db::openConnection("Provider=SQLite;Data Source=local.db");
         FileLogView view(log);
         ConfigHostServices config(".", ShareData{Hierarchy::kUnit, 0});
-        LinkCuttingHost host(config, serverKind, nth, fired);
+        LinkCuttingHost host(config, serverKind, nth, tally);
         const text::SystemClock clock;
         const HeadlessResult result = runHeadless({*local, view, host, clock, "."}, makeProductionSteps);
         code = static_cast<int>(result.outcome);
         if (!result.error.empty()) log << "error: " << result.error << "\n";
         local->close();
       }
-      log << "outcome " << code << (fired ? ", the connection was lost" : ", the fault did not fire") << "\n";
+      log << "outcome " << code << (tally.fired ? ", the connection was lost" : ", the fault did not fire") << "\n";
+      std::ofstream counts(statementsFile);
+      for (const auto& [kind, n] : tally.statements) counts << kind << " " << n << "\n";
     } catch (const std::exception& e) {
       std::fprintf(stderr, "lost-link run: %s\n", e.what());
     }
     std::fflush(nullptr);
-    ::_exit(code + (fired ? 16 : 0));
+    ::_exit(code + (tally.fired ? 16 : 0));
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -136,6 +139,9 @@ RunReport Runs::lostLink(const std::string& serverKind, int nth, int number) {
   r.faultFired = code >= 16 && code < 64;
   r.exitCode = r.faultFired ? code - 16 : code;
   r.seconds = since(start);
+  std::ifstream counts(statementsFile);
+  std::string kind;
+  for (int n; counts >> kind >> n;) r.statements[kind] = n;
   return r;
 }
 

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "AppServer.h"
@@ -26,6 +27,7 @@ struct RunReport {
   bool faultFired = false;   // the fault happened while the run was under way
   double seconds = 0;
   std::filesystem::path log;
+  std::map<std::string, int> statements;  // lost-link runs: statements each server kind received
 };
 
 class Runs {

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <random>
 #include <string>
 
@@ -138,11 +139,14 @@ int main(int argc, char** argv) {
     if (withAppServer) appServer.start();
     Runs runs(h, o.casesync, withAppServer ? &appServer : nullptr);
     RunTimes times;
+    std::map<std::string, int> linkStatements;  // statements per server kind in the last lost-link run that completed
+    std::int64_t linkPending = 0;
 
     int number = 0, round = 0;
+    HostEdits host(ledger, random);
     auto editCases = [&] {
       auto local = testsupport::openSqliteFile(h.localDb());
-      HostEdits(*local, ledger, random).edit(o.edits, ++round);
+      host.edit(*local, o.edits, ++round);
     };
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     auto cleanRun = [&](Mode mode) {
@@ -168,15 +172,29 @@ int main(int argc, char** argv) {
       std::string what;
       ++t.injected;
       if (fault == Fault::LostLink) {
-        // Where the statements of a direct run go: a few to KvDown, a few
-        // per pending case to KvUp, one per changed case to the level.
-        const int down = 6, up = 6 + 3 * static_cast<int>(pending), level = 2 + static_cast<int>(pending);
-        const int at = 1 + pick(down + up + level);
-        const std::string kind = at <= down ? "KvDown" : at <= down + up ? "KvUp" : Hierarchy::kLevelKey;
-        const int nth = at <= down ? at : at <= down + up ? at - down : at - down - up;
-        r = runs.lostLink(kind, nth, ++number);
-        what = "line to " + kind + " lost at statement " + std::to_string(nth);
+        // The statement is drawn from those the run is expected to send,
+        // scaled from what the last such run sent with its pending cases.
+        std::vector<std::pair<std::string, int>> expected;
+        int total = 0;
+        for (const char* kind : {"KvDown", "KvUp", Hierarchy::kLevelKey}) {
+          const auto seen = linkStatements.find(kind);
+          const int n = seen == linkStatements.end()
+                            ? 6 + 2 * static_cast<int>(pending)
+                            : std::max(1, static_cast<int>(seen->second * double(pending + 1) / double(linkPending + 1)));
+          expected.emplace_back(kind, n);
+          total += n;
+        }
+        int at = 1 + pick(total), k = 0;
+        while (at > expected[k].second) at -= expected[k++].second;
+        const std::string kind = expected[k].first;
+        r = runs.lostLink(kind, at, ++number);
+        what = "line to " + kind + " lost at statement " + std::to_string(at);
         if (r.faultFired) ++t.lostLink;
+        // Only a run that sent all its statements shows how many there are.
+        if (!r.faultFired && !r.statements.empty()) {
+          linkStatements = r.statements;
+          linkPending = pending;
+        }
       } else {
         const Mode mode =
             fault == Fault::AppServerRestart || (withAppServer && pick(3) == 0) ? Mode::AppServer : Mode::Direct;

@@ -15,7 +15,6 @@
 // Processor time is the figure to compare: the wall clock of a shared machine
 // moves with whatever else runs on it.
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -119,39 +118,15 @@ class TapingConnection final : public testsupport::ForwardingConnection {
 
 // --- measuring ---------------------------------------------------------------
 
-long statusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
-  return -1;
-}
-
-void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Processor time of the process (user and system), which the other work on a
-// shared machine disturbs far less than the wall clock.
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return s(u.ru_utime) + s(u.ru_stime);
-}
-
 struct Timing {
   double wall = 0, cpu = 0;
 };
 
 template <class F>
 Timing timed(F&& f) {
-  const double cpu0 = cpuSeconds();
-  const auto start = std::chrono::steady_clock::now();
+  const bench::Stopwatch watch;
   f();
-  return {secondsSince(start), cpuSeconds() - cpu0};
+  return {watch.wallSeconds(), watch.cpuSeconds()};
 }
 
 // --- databases -----------------------------------------------------------------
@@ -226,10 +201,10 @@ UploadResult upload(const Files& f, const fs::path& hostDir, std::vector<TapedSt
   window.PaddedUnitCode = "3201020100";
   window.MaxCount = 1000;
 
-  resetPeakMemory();
-  UploadResult r{{}, 0, statusKb("VmRSS:")};
+  bench::resetPeakMemory();
+  UploadResult r{{}, 0, bench::statusKb("VmRSS:")};
   r.time = timed([&] { DirectUpload(window).BitBtnUpLoadClick(); });
-  r.peakKb = statusKb("VmHWM:");
+  r.peakKb = bench::statusKb("VmHWM:");
   return r;
 }
 
@@ -292,6 +267,9 @@ void run(std::size_t n, int rounds, const fs::path& root) {
   const fs::path dir = root / ("upload-" + std::to_string(n));
   fs::remove_all(dir);
   fs::create_directories(dir);
+  // The transfer log lands in the current folder, as it does for a host.
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
   const Files pristine{dir / "pristine-local.db", dir / "pristine-server.db"};
   std::cout << "N = " << n << ": building databases..." << std::flush;
   buildPristine(pristine, n);
@@ -358,6 +336,7 @@ void run(std::size_t n, int rounds, const fs::path& root) {
                        floor.cpu);
   std::printf("  check: server rows stamped %lld, by the bare replay %lld\n", static_cast<long long>(sent),
               static_cast<long long>(sentBare));
+  fs::current_path(previous);
   fs::remove_all(dir);
 }
 

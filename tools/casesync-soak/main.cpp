@@ -92,7 +92,7 @@ std::int64_t pendingCases(const Hierarchy& h) {
 // How long a run takes, learnt from the clean runs: the fault moments are
 // drawn from the time the run is expected to last, so that they land inside it.
 struct RunTimes {
-  double base[2] = {0.5, 0.5};
+  double base[2] = {0.1, 0.1};
   double perCase[2] = {0.003, 0.003};
   double expect(Mode m, std::int64_t pending) const {
     return base[int(m)] + perCase[int(m)] * static_cast<double>(pending);

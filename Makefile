@@ -25,6 +25,7 @@ test: deps build
 
 demo: deps build
 	bash scripts/demo $(BUILD)
+	bash scripts/demo-appserver $(BUILD)
 
 bench: deps build
 	bash scripts/bench $(BUILD)

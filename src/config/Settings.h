@@ -77,6 +77,9 @@ inline constexpr Setting ServerName{"AppServer", "ServerName", "prjKvSys.KvSys"}
 inline constexpr Setting ServerPort{"AppServer", "ServerPort", "211"};
 inline constexpr Setting MaxCount{"AppServer", "MaxCount", "1000"};
 inline constexpr Setting DownType{"AppServer", "DownType", "0"};
+// The secret an application server started with a token expects on every
+// call; empty sends none. May be stored scrambled (read it with readDecoded).
+inline constexpr Setting AppServerToken{"AppServer", "Token", ""};
 
 // [Setting]: the one-time notice. The only keys the program writes.
 inline constexpr Setting AutoRun{"Setting", "AutoRun", "0"};

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "appserver/AppSrvSession.h"
 #include "config/ConfigFile.h"
 #include "download/DirectDownload.h"
 #include "text/AsciiCase.h"
@@ -58,13 +59,10 @@ class ProductionSteps final : public RunSteps {
   void ForwardToServerLevels() override { LevelForwarding(w_).ForwardToServerLevels(); }
 
   // --- application-server mode ------------------------------------------------
-  bool ConnectAppSrv() override {
-    unavailable("应用服务器连接");
-    return false;
-  }
-  void AppSrvDownLoad() override { unavailable("应用服务器下载"); }
-  void AppSrvUpLoad() override { unavailable("应用服务器上传"); }
-  void CloseSocketApp() override {}
+  bool ConnectAppSrv() override { return appSrv_.ConnectAppSrv(); }
+  void AppSrvDownLoad() override { appSrv_.AppSrvDownLoad(); }
+  void AppSrvUpLoad() override { appSrv_.AppSrvUpLoad(); }
+  void CloseSocketApp() override { appSrv_.CloseSocketApp(); }
   bool CloseNetworkLinkApp() override { return releaseLink(); }
 
  private:
@@ -87,6 +85,7 @@ class ProductionSteps final : public RunSteps {
   }
 
   TFormUpDownChild& w_;
+  AppSrvSession appSrv_{w_};  // SocketApp and TDmApp, created and destroyed with the window's steps
 };
 
 }  // namespace

@@ -1,0 +1,33 @@
+// AppSrvSession: the application-server objects of one case transfer window
+// — its connection module TDmApp and its socket link SocketApp — and the
+// run's application-server steps on them.
+//
+// Created with the window's steps and destroyed with them; borrows the
+// window. User-interface thread only.
+#pragma once
+
+#include "appserver/DmApp.h"
+#include "appserver/SocketApp.h"
+#include "transfer/UpDownChild.h"
+
+namespace casesync {
+
+class AppSrvSession {
+ public:
+  explicit AppSrvSession(TFormUpDownChild& form);
+
+  bool ConnectAppSrv() { return dmApp_.ConnectAppSrv(socketApp_); }
+  void AppSrvDownLoad();
+  void AppSrvUpLoad();
+  void CloseSocketApp() noexcept { socketApp_.close(); }
+
+  TDmApp& dmApp() { return dmApp_; }
+  appserver::SocketApp& socketApp() { return socketApp_; }
+
+ private:
+  TFormUpDownChild& form_;
+  TDmApp dmApp_;
+  appserver::SocketApp socketApp_;
+};
+
+}  // namespace casesync

@@ -1,0 +1,39 @@
+#include "appserver/DmApp.h"
+
+#include "appserver/SrvConType.h"
+#include "config/ConfigReading.h"
+
+namespace casesync {
+
+std::string TDmApp::GetSrvConType() const { return casesync::GetSrvConType(configFile_); }
+
+bool TDmApp::ConnectAppSrv(appserver::SocketApp& link) {
+  namespace s = config::setting;
+  const config::ConfigReading settings = configFile_.open();
+  std::string address = settings.ReadConfigString(s::ServerAddr);
+  std::string name = settings.ReadConfigString(s::ServerName);
+  int port = settings.readNumber(s::ServerPort);
+  std::string token = settings.readDecoded(s::AppServerToken);
+
+  link.close();
+  link.setAddress(std::move(address));
+  link.setServerName(std::move(name));
+  link.setPort(port);
+  link.setToken(std::move(token));
+  try {
+    link.open();
+    return true;
+  } catch (const std::exception&) {
+    dialogs_.showMessage("远程服务器连接失败！", "错误", MessageIcon::Error);
+    return false;
+  }
+}
+
+bool TDmApp::TestAppSrv() {
+  appserver::SocketApp link;
+  bool answered = ConnectAppSrv(link);
+  link.close();
+  return answered;
+}
+
+}  // namespace casesync

@@ -1,0 +1,132 @@
+#include "appserver/SocketApp.h"
+
+#include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <nlohmann/json.hpp>
+
+#include "appserver/LinkErrors.h"
+#include "appserver/Wire.h"
+
+namespace casesync::appserver {
+
+struct SocketApp::Transport {
+  Transport(const std::string& host, int port) : client(host, port) {}
+  httplib::Client client;
+};
+
+namespace {
+
+// Writing to a connection the server has already closed raises SIGPIPE, and
+// its default action ends the process — here the host application. The
+// HTTP library does not suppress it on the client side, and the plug-in must
+// not change the host's process-wide signal handling, so the signal is held
+// back for this thread while a call runs and one the call caused is
+// discarded; the failed write then surfaces as an ordinary transport error.
+class SigpipeGuard {
+ public:
+  SigpipeGuard() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+  }
+  ~SigpipeGuard() {
+    if (!alreadyPending_) {
+      const timespec none{0, 0};
+      while (sigtimedwait(&pipe_, nullptr, &none) > 0) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  SigpipeGuard(const SigpipeGuard&) = delete;
+  SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+
+ private:
+  sigset_t pipe_;
+  sigset_t previous_;
+  bool alreadyPending_ = false;
+};
+
+}  // namespace
+
+SocketApp::SocketApp() = default;
+SocketApp::~SocketApp() { close(); }
+
+void SocketApp::setTimeouts(std::chrono::seconds connect, std::chrono::seconds answer) {
+  connectTimeout_ = connect;
+  answerTimeout_ = answer;
+}
+
+void SocketApp::open() {
+  close();
+  if (port_ <= 0 || port_ > 65535) throw LinkError("port " + std::to_string(port_) + " is not a TCP port");
+  transport_ = std::make_unique<Transport>(address_, port_);
+  auto& c = transport_->client;
+  c.set_connection_timeout(connectTimeout_);
+  c.set_read_timeout(answerTimeout_);
+  c.set_write_timeout(answerTimeout_);
+  c.set_keep_alive(true);
+  // Calls are small request/answer pairs on one connection; without this
+  // each would wait out a delayed acknowledgement.
+  c.set_tcp_nodelay(true);
+  if (!token_.empty()) c.set_bearer_token_auth(token_);
+  try {
+    nlohmann::json answer =
+        post(wire::Connect, {{"server", serverName_}, {"classId", std::string(wire::ServerClassId)}});
+    (void)answer;
+  } catch (...) {
+    transport_.reset();
+    throw;
+  }
+  connected_ = true;
+}
+
+void SocketApp::close() noexcept {
+  connected_ = false;
+  if (transport_) {
+    transport_->client.stop();
+    transport_.reset();
+  }
+}
+
+nlohmann::json SocketApp::call(std::string_view path, const nlohmann::json& request) {
+  if (!connected_ || !transport_) throw LinkError("the link to the application server is not open");
+  try {
+    return post(path, request);
+  } catch (const LinkError&) {
+    close();
+    throw;
+  }
+}
+
+nlohmann::json SocketApp::post(std::string_view path, const nlohmann::json& request) {
+  const std::string where = address_ + ":" + std::to_string(port_);
+  const std::string body = request.dump();
+  httplib::Result res = [&] {
+    SigpipeGuard guard;
+    return transport_->client.Post(std::string(path), body, std::string(wire::JsonContentType));
+  }();
+  if (!res) throw LinkError(httplib::to_string(res.error()) + " talking to " + where);
+
+  nlohmann::json answer = nlohmann::json::parse(res->body, nullptr, /*allow_exceptions=*/false);
+  if (res->status >= 200 && res->status < 300) {
+    // Something else listening on the port answers, but not in our terms:
+    // for the user that is the same as no application server there.
+    if (!answer.is_object()) throw LinkError("the program at " + where + " is not an application server");
+    return answer;
+  }
+  std::string message = "application server answered HTTP " + std::to_string(res->status);
+  std::string sqlState;
+  if (answer.is_object()) {
+    if (auto e = answer.find("error"); e != answer.end() && e->is_string()) message = e->get<std::string>();
+    if (auto s = answer.find("sqlState"); s != answer.end() && s->is_string()) sqlState = s->get<std::string>();
+  }
+  throw RemoteError(res->status, message, sqlState);
+}
+
+}  // namespace casesync::appserver

@@ -1,0 +1,50 @@
+// A server database with the fixture schema and a running casesync-appserver
+// in front of it, plus a second connection to the same file so a test can
+// look at what the server wrote. One test at a time.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "AppServerProcess.h"
+#include "appserver/SocketApp.h"
+#include "db/Connection.h"
+#include "support/TempDir.h"
+
+namespace casesync::testing {
+
+// A loopback port bound but not listening: it refuses every connection, and
+// no other test's server can take it while this object lives.
+class ClosedPort {
+ public:
+  ClosedPort();
+  ~ClosedPort();
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = -1;
+};
+
+class ServerFixture {
+ public:
+  struct Options {
+    std::string token;
+    std::string name;
+  };
+  explicit ServerFixture(Options options = {});
+
+  // A link pointed at the server (not opened).
+  void point(appserver::SocketApp& link) const;
+  std::string logText() const;
+  std::int64_t count(const std::string& sql);
+
+  testsupport::TempDir dir{"appserver"};
+  std::unique_ptr<db::Connection> server;  // the server's database, as the test sees it
+  std::unique_ptr<testsupport::AppServerProcess> process;
+  Options options;
+};
+
+}  // namespace casesync::testing

@@ -1,0 +1,168 @@
+// Whole synchronisation runs in application-server mode: the mode decision,
+// the connection module, a server that cannot be reached or stops half-way,
+// and `casesync run` against casesync-appserver.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "AppWindowFixture.h"
+#include "appserver/DmApp.h"
+#include "config/ConfigError.h"
+#include "support/RecordingView.h"
+
+namespace casesync::testing {
+namespace {
+
+TEST(TDmApp, ModeComesFromTheAreaCodeOrSrvConType) {
+  struct Case {
+    const char* ini;
+    const char* mode;
+  };
+  const Case cases[] = {
+      {"[Area]\r\nCode=44190101\r\n[AppServer]\r\nSrvConType=0\r\n", "1"},
+      {"[Area]\r\nCode=4419\r\n", "1"},
+      {"[Area]\r\nCode=441\r\n[AppServer]\r\nSrvConType=0\r\n", "0"},
+      {"[Area]\r\nCode=32010201\r\n[AppServer]\r\nSrvConType=1\r\n", "1"},
+      {"[Area]\r\nCode=32010201\r\n", "0"},
+  };
+  testsupport::TempDir dir("dmapp");
+  testsupport::RecordingView view;
+  std::filesystem::create_directories(dir.path() / "INI");
+  TDmApp dm(config::ConfigFile::inHostDir(dir.path()), view);
+  for (const auto& c : cases) {
+    std::ofstream(dir.path() / "INI" / "KVINI.ini", std::ios::binary | std::ios::trunc) << c.ini;
+    EXPECT_EQ(dm.GetSrvConType(), c.mode) << c.ini;
+  }
+}
+
+TEST(TDmApp, ConnectsWithTheConfiguredSettingsOrSaysItCannot) {
+  testsupport::TempDir dir("dmapp");
+  testsupport::RecordingView view;
+  TDmApp dm(config::ConfigFile::inHostDir(dir.path()), view);
+  // No configuration: the defaults.
+  appserver::SocketApp link;
+  link.setTimeouts(std::chrono::seconds(2), std::chrono::seconds(5));
+  EXPECT_FALSE(dm.ConnectAppSrv(link));
+  EXPECT_EQ(link.address(), "127.0.0.1");
+  EXPECT_EQ(link.port(), 211);
+  EXPECT_EQ(link.serverName(), "prjKvSys.KvSys");
+  ASSERT_EQ(view.boxes().size(), 1u);
+  EXPECT_EQ(view.boxes()[0].text, "远程服务器连接失败！");
+  EXPECT_EQ(view.boxes()[0].caption, "错误");
+  EXPECT_EQ(view.boxes()[0].icon, MessageIcon::Error);
+
+  std::filesystem::create_directories(dir.path() / "INI");
+  std::ofstream(dir.path() / "INI" / "KVINI.ini", std::ios::binary) << "[AppServer]\r\nServerPort=21x\r\n";
+  EXPECT_THROW(dm.ConnectAppSrv(link), config::ConfigError);
+
+  ServerFixture server({.token = "t0ken", .name = "kv.Other"});
+  std::ofstream(dir.path() / "INI" / "KVINI.ini", std::ios::binary | std::ios::trunc)
+      << "[AppServer]\r\nServerPort=" << server.process->port() << "\r\nServerName=kv.Other\r\nToken=t0ken\r\n";
+  EXPECT_TRUE(dm.ConnectAppSrv(link));
+  EXPECT_TRUE(link.connected());
+  EXPECT_TRUE(dm.TestAppSrv());
+  server.process->stop();
+  EXPECT_FALSE(dm.TestAppSrv());
+  EXPECT_EQ(view.boxes().size(), 2u);
+}
+
+TEST(AppServerRun, ModeChosenByTheAreaCodeRunsDownloadThenUpload) {
+  AppWindowFixture f;
+  f.writeIni("[Area]\r\nCode=44190101\r\n[AppServer]\r\nSrvConType=0\r\nServerPort=" +
+             std::to_string(f.server.process->port()) + "\r\n");
+  for (int i = 0; i < 3; ++i) f.addLocal(f.makeCase("T"));
+  auto fromServer = f.makeCase("F", "1");
+  fromServer["上传时间"] = "2024-05-30 08:00:00.000";
+  f.addServer(fromServer);
+
+  auto window = f.runOnce();
+  EXPECT_EQ(window->ConnectMode, "1");
+  EXPECT_TRUE(window->runCompleted());
+  EXPECT_FALSE(window->stepFailed()) << f.view.logText();
+  EXPECT_TRUE(f.view.boxes().empty());
+  EXPECT_TRUE(f.view.logContains("  下载结束,成功下载数据1"));
+  EXPECT_TRUE(f.view.logContains("  儿童个案数据上传结束！"));
+  EXPECT_EQ(f.localCount("SELECT COUNT(*) FROM Child WHERE 数据状态='F'"), 4);
+  EXPECT_EQ(f.server.count("SELECT COUNT(*) FROM Child"), 4);
+  // The upload is stamped with the server's time, fetched by the download.
+  EXPECT_EQ(f.server.count("SELECT COUNT(*) FROM Child WHERE 上传时间='" + window->ServerTimeText.substr(0, 16) +
+                           ":00'"),
+            3);
+}
+
+TEST(AppServerRun, AnUnreachableServerEndsTheRunAtOnce) {
+  AppWindowFixture f;
+  ClosedPort nobody;
+  f.writeIni("[AppServer]\r\nSrvConType=1\r\nServerPort=" + std::to_string(nobody.port()) + "\r\n");
+  f.addLocal(f.makeCase("T"));
+
+  auto window = f.runOnce();
+  ASSERT_EQ(f.view.boxes().size(), 1u);
+  EXPECT_EQ(f.view.boxes()[0].text, "远程服务器连接失败！");
+  EXPECT_TRUE(f.view.logContains(" 验证数据库失败,请联系维护人员!"));
+  EXPECT_FALSE(f.view.logContains("数据下载中"));
+  EXPECT_FALSE(f.view.logContains("正在查询儿童个案信息"));
+  EXPECT_TRUE(f.view.progressVisible());
+  EXPECT_FALSE(f.view.connectEnabled());
+  EXPECT_FALSE(window->runCompleted());
+}
+
+TEST(AppServerRun, AServerStoppedMidUploadLosesNothingAndTheNextRunCompletes) {
+  AppWindowFixture f;
+  for (int i = 0; i < 150; ++i) f.addLocal(f.makeCase("T"));
+  // The operator stops the server after the first batch went up, before it was verified.
+  f.view.onLog = [&](const std::string& line) {
+    if (line == "正在校验上传儿童个案数据是否正确.") f.server.process->stop();
+  };
+  {
+    auto window = f.runOnce();
+    EXPECT_FALSE(window->runCompleted());
+  }
+  ASSERT_EQ(f.view.boxes().size(), 1u);
+  EXPECT_EQ(f.view.boxes()[0].text, "网络连接中断,网络连通后上传下载数据");
+  EXPECT_EQ(f.view.boxes()[0].caption, TFormUpDownChild::kCaption);
+  EXPECT_EQ(f.localCount("SELECT COUNT(*) FROM Child WHERE 数据状态='T'"), 150);
+
+  f.view.onLog = nullptr;
+  f.server.process = std::make_unique<testsupport::AppServerProcess>(testsupport::AppServerProcess::Options{
+      f.server.dir.file("server.db"), "", "", f.server.dir.file("server.log")});
+  f.writeIni(f.appServerIni());
+  auto window = f.runOnce();
+  EXPECT_TRUE(window->runCompleted());
+  EXPECT_FALSE(window->stepFailed()) << f.view.logText();
+  EXPECT_EQ(f.localCount("SELECT COUNT(*) FROM Child WHERE 数据状态='F' AND 上传标志='1'"), 150);
+  EXPECT_EQ(f.server.count("SELECT COUNT(*) FROM Child WHERE 数据状态='F'"), 150);
+}
+
+#ifdef CASESYNC_CLI
+TEST(AppServerRun, CasesyncRunExchangesThroughTheApplicationServer) {
+  AppWindowFixture f;
+  f.writeIni(f.appServerIni());
+  for (int i = 0; i < 120; ++i) f.addLocal(f.makeCase("X"));
+  auto fromServer = f.makeCase("F", "1");
+  fromServer["上传时间"] = "2024-05-30 08:00:00.000";
+  f.addServer(fromServer);
+  f.local->close();
+
+  const std::string command = "cd '" + f.dir.path().string() + "' && '" + CASESYNC_CLI +
+                              "' run --host-dir . --unit 32010201 >out.txt 2>err.txt </dev/null";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  auto slurp = [&](const char* name) {
+    std::ifstream in(f.dir.file(name), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string out = slurp("out.txt");  // the console prints UTF-8
+  EXPECT_EQ(WEXITSTATUS(raw), 0) << out << slurp("err.txt");
+  EXPECT_NE(out.find("  下载结束,成功下载数据1"), std::string::npos) << out;
+  EXPECT_NE(out.find("  第1次上传100(条)个案数据完成"), std::string::npos) << out;
+  EXPECT_NE(out.find("  儿童个案数据上传结束！"), std::string::npos) << out;
+  EXPECT_EQ(f.server.count("SELECT COUNT(*) FROM Child WHERE 数据状态='F'"), 121);
+}
+#endif
+
+}  // namespace
+}  // namespace casesync::testing

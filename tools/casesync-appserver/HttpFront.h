@@ -1,0 +1,48 @@
+// HttpFront: casesync-appserver's HTTP side. It accepts the POSTs of
+// appserver/Wire.h, checks the token, hands the JSON body to the service and
+// writes one log line per call (time, peer, method, path, status, duration
+// and a short outcome — never the token or the rows).
+//
+// Owns the HTTP server; borrows the service and the log stream. bind() and
+// listen() run on the main thread, stop() may come from any thread; the
+// handlers run on the HTTP server's worker threads.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+
+#include "AppServerService.h"
+#include "text/Clock.h"
+
+namespace casesync::appserver {
+
+class HttpFront {
+ public:
+  // An empty token admits every call.
+  HttpFront(AppServerService& service, std::string token, std::ostream& log, const text::Clock& clock);
+  ~HttpFront();
+  HttpFront(const HttpFront&) = delete;
+  HttpFront& operator=(const HttpFront&) = delete;
+
+  // Binds the listening socket; port 0 takes any free port. Returns the port,
+  // or -1 when the address cannot be bound.
+  int bind(const std::string& address, int port);
+  // Serves until stop(). False when serving could not start.
+  bool listen();
+  void stop();
+
+ private:
+  struct Server;
+  void logLine(const std::string& line);
+
+  AppServerService& service_;
+  std::string token_;
+  std::ostream& log_;
+  const text::Clock& clock_;
+  std::mutex logMutex_;
+  std::unique_ptr<Server> server_;
+};
+
+}  // namespace casesync::appserver

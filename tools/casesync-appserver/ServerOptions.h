@@ -1,0 +1,30 @@
+// The command line of casesync-appserver. Pure; main thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace casesync::appserver {
+
+struct ServerOptions {
+  std::string listen = "127.0.0.1";
+  int port = 211;
+  std::string connectionString;  // from --db
+  std::string token;             // empty: no token required
+  std::string serverName;        // the registered name clients ask for
+  bool help = false;
+};
+
+// Parses the arguments after the program name. `tokenFromEnvironment` is the
+// value of CASESYNC_APPSERVER_TOKEN (or empty); --token overrides it. Throws
+// std::invalid_argument with a message for the user on a bad command line.
+ServerOptions parseServerOptions(const std::vector<std::string>& args, const std::string& tokenFromEnvironment);
+
+// "--db" takes a SQLite file or a connection string: text with '=' in it is
+// taken as a connection string as it stands.
+std::string connectionStringForDb(const std::string& db);
+
+extern const char* const kServerUsage;
+
+}  // namespace casesync::appserver

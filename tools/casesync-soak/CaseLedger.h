@@ -25,6 +25,10 @@ struct ExpectedCase {
   char letter = 'F';
   // Deleted before any upload reached it: never to be sent to the county.
   bool neverSent = false;
+  // Its latest version went up through the application server, which
+  // carries Child rows only: the county keeps the child_jj rows of the last
+  // direct upload of the case, if any.
+  bool lastSentThroughAppServer = false;
 };
 
 class CaseLedger {

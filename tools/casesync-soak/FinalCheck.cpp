@@ -96,7 +96,7 @@ CheckResult checkHierarchy(const Hierarchy& hierarchy, const CaseLedger& ledger)
       if (h.letter != (deleted ? "D" : "F")) c.problem(r.wrongState, "county", id, "letter " + h.letter);
       // child_jj rows go up with the case; a server keeps its own when the unit has none.
       const auto mine = localJJ.find(id);
-      if (mine != localJJ.end()) {
+      if (mine != localJJ.end() && !e.lastSentThroughAppServer) {
         const auto theirs = countyJJ.find(id);
         const long held = theirs == countyJJ.end() ? 0 : theirs->second;
         if (held < mine->second)

@@ -6,7 +6,9 @@
 //           ("F", flag "1"), deleted ones "D" with flag "9"
 //   county  every case ever sent, once, with the latest values, "F" or "D"
 //           as the host left it, and the case's child_jj rows as the unit
-//           has them; a case deleted before it was ever sent is absent
+//           has them (unless the application server, which carries no
+//           child_jj rows, sent it last); a case deleted before it was ever
+//           sent is absent
 //   level   every case of the unit once, with the latest values (trimmed,
 //           as forwarding sends them), deleted ones marked "D"
 //

@@ -23,6 +23,8 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
+#include <vector>
 #include <string>
 
 #include "AppServer.h"
@@ -82,11 +84,22 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
-std::int64_t pendingCases(const Hierarchy& h) {
+std::vector<std::string> pendingIds(const Hierarchy& h) {
   auto local = testsupport::openSqliteFile(h.localDb());
   auto c = local->query(
-      "select count(儿童内码) from Child where (数据状态 in ('X','T') or (数据状态='D' and 上传标志='1'))");
-  return c->next() ? c->integer(0) : 0;
+      "select 儿童内码 from Child where (数据状态 in ('X','T') or (数据状态='D' and 上传标志='1'))");
+  std::vector<std::string> ids;
+  while (c->next()) ids.push_back(c->text(0));
+  return ids;
+}
+
+// Notes which path sent the cases that were pending before a run and are in
+// step after it.
+void noteSent(const Hierarchy& h, const std::vector<std::string>& before, Mode mode, CaseLedger& ledger) {
+  const auto after = pendingIds(h);
+  const std::set<std::string> still(after.begin(), after.end());
+  for (const auto& id : before)
+    if (!still.count(id)) ledger.cases().at(id).lastSentThroughAppServer = mode == Mode::AppServer;
 }
 
 // How long a run takes, learnt from the clean runs: the fault moments are
@@ -150,8 +163,10 @@ int main(int argc, char** argv) {
     };
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     auto cleanRun = [&](Mode mode) {
-      const std::int64_t pending = pendingCases(h);
+      const auto before = pendingIds(h);
+      const auto pending = static_cast<std::int64_t>(before.size());
       const RunReport r = runs.clean(mode, ++number);
+      noteSent(h, before, mode, ledger);
       ++t.cleanRuns;
       if (r.exitCode == 0) {
         ++t.cleanCompleted;
@@ -165,7 +180,8 @@ int main(int argc, char** argv) {
 
     for (int i = 0; i < o.runs; ++i) {
       editCases();
-      const std::int64_t pending = pendingCases(h);
+      const auto before = pendingIds(h);
+      const auto pending = static_cast<std::int64_t>(before.size());
       const Fault fault = static_cast<Fault>(pick(withAppServer ? 3 : 2));
       Mode cleanMode = Mode::Direct;
       RunReport r;
@@ -213,6 +229,7 @@ int main(int argc, char** argv) {
         }
         cleanMode = mode;
       }
+      noteSent(h, before, cleanMode, ledger);
       std::printf("  run %2d  fault: %s; %6lld pending  %6.1f s  exit %d%s\n", number, what.c_str(),
                   static_cast<long long>(pending), r.seconds, r.exitCode, r.faultFired ? "" : "  (the run ended first)");
       editCases();

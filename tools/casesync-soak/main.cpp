@@ -128,6 +128,8 @@ const char* modeName(Mode m) { return m == Mode::Direct ? "direct" : "applicatio
 }  // namespace
 
 int main(int argc, char** argv) {
+  // One line per run as it ends, also when the report goes to a file.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const Options o = parse(argc, argv);
   std::mt19937_64 random(o.seed);
   Hierarchy h{fs::absolute(o.dir)};

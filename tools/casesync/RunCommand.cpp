@@ -16,6 +16,7 @@
 #include "db/ConnectionString.h"
 #include "entry/ConfigHostServices.h"
 #include "entry/HeadlessRun.h"
+#include "net/NetworkLink.h"
 #include "text/SystemClock.h"
 #include "transfer/ProductionSteps.h"
 
@@ -154,7 +155,12 @@ int runRun(Arguments args, std::ostream& out, std::ostream& err) {
   ConfigHostServices host(options.hostDir, ShareData{options.unit, static_cast<std::uint8_t>(options.rights)});
   const text::SystemClock clock;
   const TFormUpDownChild::Context context{*local, view, host, clock, options.hostDir};
-  const HeadlessResult result = runHeadless(context, makeProductionSteps);
+  // The dial-up window has no screen here: it dials at once and its texts
+  // join the log.
+  net::DefaultLinkServices link(config::ConfigFile::inHostDir(options.hostDir), view,
+                                [&view](const std::string& text) { view.appendLog("[网络连接] " + text); });
+  const HeadlessResult result = runHeadless(
+      context, [&link](TFormUpDownChild& window) { return makeProductionStepsWithLink(window, link.services()); });
   local->close();
 
   switch (result.outcome) {

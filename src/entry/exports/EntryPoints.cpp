@@ -4,6 +4,7 @@
 
 #include "entry/exports/HostConnection.h"
 #include "entry/exports/PublicDllHostServices.h"
+#include "net/NetworkLink.h"
 #include "text/SystemClock.h"
 #include "transfer/ProductionSteps.h"
 #include "transfer/UpDownChild.h"
@@ -11,6 +12,7 @@
 #include "ui/DataTranUnavailableDialog.h"
 #include "ui/HostWindow.h"
 #include "ui/UpDownChildDialog.h"
+#include "ui/dialup/NovllDialog.h"
 
 namespace casesync {
 
@@ -21,12 +23,18 @@ std::int32_t showUpDnChild(const CsHostConnection* connection, std::uintptr_t ho
   PublicDllHostServices host;
   const text::SystemClock clock;
 
+  // The remote-access service and the dial-up dialogs outlive the run's
+  // steps, which bring the line up and release it through them.
+  net::DefaultLinkServices link(
+      config::ConfigFile::inHostDir(PublicDllHostServices::hostDir()),
+      std::make_unique<ui::NovllDialogScreen>([&owner](QWidget& dialUp) { owner.placeOver(dialUp); }));
+
   // The screen outlives the logic: the window's destruction (which resets
   // the notice and closes KVServer) comes first, and no event reaches the
   // logic after it.
   ui::UpDownChildDialog dialog;
   TFormUpDownChild window(TFormUpDownChild::Context{*local, dialog, host, clock, PublicDllHostServices::hostDir()});
-  window.setSteps(makeProductionSteps(window));
+  window.setSteps(makeProductionStepsWithLink(window, link.services()));
   dialog.attach(window);
   owner.placeOver(dialog);
   dialog.showModal();

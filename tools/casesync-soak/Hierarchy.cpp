@@ -83,8 +83,13 @@ void Hierarchy::writeConfig(Mode mode, int appServerPort) const {
   // connection strings lead to the SQLite files beside the local database.
   std::ofstream ini(host() / "INI" / "KVINI.ini", std::ios::binary | std::ios::trunc);
   const auto line = [&ini](const std::string& text) { ini << text << "\r\n"; };
+  // A telephone line that is not dialled: the unit is on the county's
+  // network, so no run brings a line up or releases one (releasing an
+  // unconfigured line waits for the dial-up window's pauses).
   line("[DownUptype]");
-  line("FileType=");
+  line("FileType=TELPHONE");
+  line("[DialUp]");
+  line("Dial=0");
   line("[KvSQLData]");
   line("Data Source=127.0.0.1");
   line("Initial Catalog=kvunit");

@@ -17,6 +17,42 @@ constexpr TypeName kTypeNames[] = {
     {db::ColumnType::Unknown, "unknown"},
 };
 
+// Strict UTF-8 as JSON requires it (RFC 3629): no overlong forms, no
+// surrogates, nothing above U+10FFFF.
+bool isUtf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t extra;
+    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
+    if (c < 0x80) { ++i; continue; }
+    if (c >= 0xC2 && c <= 0xDF) extra = 1;
+    else if (c == 0xE0) extra = 2, low = 0xA0;
+    else if (c == 0xED) extra = 2, high = 0x9F;
+    else if (c >= 0xE1 && c <= 0xEF) extra = 2;
+    else if (c == 0xF0) extra = 3, low = 0x90;
+    else if (c == 0xF4) extra = 3, high = 0x8F;
+    else if (c >= 0xF1 && c <= 0xF3) extra = 3;
+    else return false;
+    if (s.size() - i <= extra) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto b = static_cast<unsigned char>(s[i + k]);
+      if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 }  // namespace
 
 std::string_view columnTypeName(db::ColumnType type) {
@@ -33,7 +69,16 @@ db::ColumnType columnTypeFromName(std::string_view name) {
 
 nlohmann::json valueToJson(const db::Value& value) {
   if (value.isNull()) return nullptr;
-  if (value.isText()) return value.text();
+  if (value.isText()) {
+    if (isUtf8(value.text())) return value.text();
+    // A JSON text must be UTF-8, and one case's damaged bytes must not fail
+    // the packet that carries a hundred others: such a text travels as the
+    // hex of its bytes and arrives exactly as it was.
+    std::string hex;
+    hex.reserve(value.text().size() * 2);
+    for (unsigned char c : value.text()) hex += {kHexDigits[c >> 4], kHexDigits[c & 0x0F]};
+    return {{std::string(kTextBytesKey), std::move(hex)}};
+  }
   if (value.isInteger()) return value.integer();
   if (value.isReal()) return value.real();
   return value.boolean();
@@ -52,8 +97,24 @@ db::Value valueFromJson(const nlohmann::json& value) {
       return db::Value(static_cast<std::int64_t>(n));
     }
     case nlohmann::json::value_t::number_float: return db::Value(value.get<double>());
-    default: throw MalformedPacket("a field value must be null, a text, a number or a boolean");
+    case nlohmann::json::value_t::object: {
+      auto hex = value.find(std::string(kTextBytesKey));
+      if (value.size() != 1 || hex == value.end() || !hex->is_string() || hex->get_ref<const std::string&>().size() % 2)
+        break;
+      const std::string& digits = hex->get_ref<const std::string&>();
+      std::string bytes;
+      bytes.reserve(digits.size() / 2);
+      for (std::size_t i = 0; i < digits.size(); i += 2) {
+        const int hi = hexValue(digits[i]), lo = hexValue(digits[i + 1]);
+        if (hi < 0 || lo < 0) throw MalformedPacket("\"" + std::string(kTextBytesKey) + "\" must hold hex digits");
+        bytes += static_cast<char>(hi * 16 + lo);
+      }
+      return db::Value(std::move(bytes));
+    }
+    default: break;
   }
+  throw MalformedPacket("a field value must be null, a text, a number, a boolean or {\"" + std::string(kTextBytesKey) +
+                        "\": hex}");
 }
 
 nlohmann::json packetToJson(const DataPacket& packet) {

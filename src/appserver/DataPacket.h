@@ -4,8 +4,9 @@
 //
 // JSON form: {"fields": [{"name": "儿童内码", "type": "text"}, …],
 //             "rows": [[value, …], …]}
-// where a value is null, a string, a number or a boolean. Plain values, no
-// ownership; any thread.
+// where a value is null, a string, a number or a boolean; a text that is not
+// valid UTF-8 (which a JSON string cannot hold) is {"bytes": "<hex of its
+// bytes>"}. Plain values, no ownership; any thread.
 #pragma once
 
 #include <cstddef>
@@ -33,13 +34,16 @@ class MalformedPacket : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The key of the form that carries a text which is not valid UTF-8.
+inline constexpr std::string_view kTextBytesKey = "bytes";
+
 std::string_view columnTypeName(db::ColumnType type);
 // Unknown names read as ColumnType::Unknown rather than failing: a newer
 // server may know more types than this client.
 db::ColumnType columnTypeFromName(std::string_view name);
 
 nlohmann::json valueToJson(const db::Value& value);
-// Throws MalformedPacket for arrays and objects.
+// Throws MalformedPacket for arrays and for objects other than the bytes form.
 db::Value valueFromJson(const nlohmann::json& value);
 
 nlohmann::json packetToJson(const DataPacket& packet);

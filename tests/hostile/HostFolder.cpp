@@ -110,6 +110,10 @@ HeadlessResult HostFolder::run(testsupport::RecordingView& view) {
   return runHeadless({local, view, host, clock, path()}, makeProductionSteps);
 }
 
+std::unique_ptr<db::Connection> HostFolder::logged(std::unique_ptr<db::Connection> connection) const {
+  return std::make_unique<LoggingConnection>(std::move(connection), statements_);
+}
+
 std::string HostFolder::readFile(const fs::path& relative) const {
   std::ifstream in(path() / relative, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

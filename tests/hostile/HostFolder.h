@@ -46,6 +46,9 @@ class HostFolder {
   // Every statement sent to the local database or to a server so far, in
   // order, as sent (before any rewriting for SQLite).
   const std::vector<std::string>& statements() const { return *statements_; }
+  // `connection` with its statements kept in statements() too: for a
+  // server's own connection, such as the application server's.
+  std::unique_ptr<db::Connection> logged(std::unique_ptr<db::Connection> connection) const;
 
   // A file below the folder as bytes; empty when it does not exist.
   std::string readFile(const std::filesystem::path& relative) const;

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "HostFolder.h"
+#ifdef CASESYNC_APPSERVER_SERVICE
+#include "AppServerThread.h"
+#endif
 #include "db/RowEditor.h"
 #include "fixtures/CaseGenerator.h"
 #include "localdb/SqlLiteral.h"
@@ -144,7 +147,62 @@ TEST_P(HostileValues, DirectUploadSendsTheValueUnchanged) {
   expectNoStatementChanged(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Direct, HostileValues, ::testing::ValuesIn(hostileValues()),
+#ifdef CASESYNC_APPSERVER_SERVICE
+
+// The same journeys through the application server, which runs in this
+// process so that the statements it runs are checked as well.
+std::string appServerIni(int port) {
+  return "[KvSQLData]\nData Source=127.0.0.1\nInitial Catalog=kvunit\n"
+         "[AppServer]\nSrvConType=1\nServerAddr=127.0.0.1\nServerPort=" + std::to_string(port) + "\n";
+}
+
+std::unique_ptr<AppServerThread> startAppServer(HostFolder& folder) {
+  auto server = std::make_unique<AppServerThread>(
+      folder.logged(db::openConnection("Provider=SQLite;Data Source=" + (folder.path() / "server.db").string())));
+  folder.writeIni(appServerIni(server->port()));
+  return server;
+}
+
+TEST_P(HostileValues, AppServerDownloadBringsTheValueUnchanged) {
+  HostFolder folder("hostile-app-down");
+  const auto appServer = startAppServer(folder);
+  auto generator = generatorFor(folder);
+  auto hostile = hostileCase(generator, GetParam());
+  auto ordinary = hostileCase(generator, {"ordinary", "王小明"});
+  hostile["数据状态"] = ordinary["数据状态"] = "F";
+  db::insertRow(folder.server(), "Child", hostile.child);
+  db::insertRow(folder.server(), "Child", ordinary.child);
+
+  testsupport::RecordingView view;
+  const HeadlessResult result = folder.run(view);
+  EXPECT_NE(result.outcome, RunOutcome::Interrupted) << result.error << "\n" << view.logText();
+  EXPECT_TRUE(arrivedUnchanged(folder.local(), hostile)) << view.logText();
+  EXPECT_TRUE(arrivedUnchanged(folder.local(), ordinary)) << "a hostile case keeps no other case away\n"
+                                                          << view.logText();
+  expectNoStatementChanged(folder);
+}
+
+TEST_P(HostileValues, AppServerUploadSendsTheValueUnchanged) {
+  HostFolder folder("hostile-app-up");
+  const auto appServer = startAppServer(folder);
+  auto generator = generatorFor(folder);
+  auto hostile = hostileCase(generator, GetParam());
+  auto ordinary = hostileCase(generator, {"ordinary", "王小明"});
+  hostile["数据状态"] = ordinary["数据状态"] = "T";
+  db::insertRow(folder.local(), "Child", hostile.child);
+  db::insertRow(folder.local(), "Child", ordinary.child);
+
+  testsupport::RecordingView view;
+  const HeadlessResult result = folder.run(view);
+  EXPECT_NE(result.outcome, RunOutcome::Interrupted) << result.error << "\n" << view.logText();
+  EXPECT_TRUE(arrivedUnchanged(folder.server(), hostile)) << view.logText();
+  EXPECT_TRUE(arrivedUnchanged(folder.server(), ordinary)) << view.logText();
+  expectNoStatementChanged(folder);
+}
+
+#endif  // CASESYNC_APPSERVER_SERVICE
+
+INSTANTIATE_TEST_SUITE_P(Values, HostileValues, ::testing::ValuesIn(hostileValues()),
                          [](const auto& info) {
                            std::string name;
                            for (char c : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

@@ -1,0 +1,49 @@
+// AppServerThread: the application server inside the test process — the
+// service on a connection the test hands over, behind its HTTP front on
+// 127.0.0.1 and a free port, serving on a thread of its own until the object
+// goes. In-process, so that the statements it runs on its database can be
+// kept like those of the plug-in's own connections.
+//
+// Owns the connection, the service, the front and the thread. Made and
+// destroyed on the test's thread.
+#pragma once
+
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "AppServerService.h"
+#include "HttpFront.h"
+#include "text/SystemClock.h"
+
+namespace casesync::hostile {
+
+class AppServerThread {
+ public:
+  explicit AppServerThread(std::unique_ptr<db::Connection> db)
+      : db_(std::move(db)), service_(*db_, "prjKvSys.KvSys", clock_), front_(service_, "", log_, clock_) {
+    port_ = front_.bind("127.0.0.1", 0);
+    if (port_ <= 0) throw std::runtime_error("the application server cannot bind 127.0.0.1");
+    thread_ = std::thread([this] { front_.listen(); });
+  }
+  ~AppServerThread() {
+    front_.stop();
+    thread_.join();
+  }
+  AppServerThread(const AppServerThread&) = delete;
+  AppServerThread& operator=(const AppServerThread&) = delete;
+
+  int port() const { return port_; }
+
+ private:
+  text::SystemClock clock_;
+  std::ostringstream log_;
+  std::unique_ptr<db::Connection> db_;
+  appserver::AppServerService service_;
+  appserver::HttpFront front_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace casesync::hostile

@@ -4,6 +4,9 @@
 #   make test-asan  the tests again in a build with AddressSanitizer and UBSan
 #   make fuzz   libFuzzer targets, each for FUZZ_SECONDS (default 60)
 #   make package  a Debian package of the build (cpack -G DEB)
+#   make bench  build and print the benchmark table (upload, download, forwarding, paging)
+#   make soak   build and run the soak: fault runs, clean runs, exactly-once check
+#               (SOAK_CASES, SOAK_RUNS, SOAK_SEED for other sizes; not part of make test)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -14,7 +17,7 @@ JOBS ?= $(shell nproc)
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build test test-asan fuzz package demo bench clean
+.PHONY: all deps configure build test test-asan fuzz package demo bench soak clean
 
 all: build
 
@@ -47,6 +50,9 @@ demo: deps build
 
 bench: deps build
 	bash scripts/bench $(BUILD)
+
+soak: deps build
+	bash scripts/soak $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

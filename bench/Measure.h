@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -31,5 +32,17 @@ struct Stopwatch {
   double wallSeconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(); }
   double cpuSeconds() const { return static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC; }
 };
+
+// One row of the table `make bench` prints (scripts/bench gathers the rows
+// of every benchmark): the step, the cases it handled, its wall and
+// processor seconds and peak resident memory, and the wall and processor
+// seconds of the bare statements on the same databases. A figure a
+// benchmark does not measure is passed as a negative number.
+inline void printTableRow(const char* step, std::size_t cases, double wall, double cpu, long peakKb, double floorWall,
+                          double floorCpu) {
+  std::printf("bench-row\t%s\t%zu\t%.4f\t%.4f\t%ld\t%.4f\t%.4f\n", step, cases, wall, cpu, peakKb, floorWall,
+              floorCpu);
+  std::fflush(stdout);
+}
 
 }  // namespace casesync::bench

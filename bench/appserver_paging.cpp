@@ -23,6 +23,7 @@
 #include <string>
 
 #include "../tests/appserver/AppServerProcess.h"
+#include "Measure.h"
 #include "appserver/AppSrvStatements.h"
 #include "appserver/RemoteMethods.h"
 #include "appserver/SocketApp.h"
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
   std::printf("server database: %zu cases built in %.1f s\n", cases, seconds(std::chrono::steady_clock::now() - started));
 
   // The bare statements: the rewritten page query straight on the file.
+  double bareWall = 0, bareCpu = 0;
   {
     auto db = testsupport::openSqliteFile(file);
     started = std::chrono::steady_clock::now();
@@ -144,8 +146,9 @@ int main(int argc, char** argv) {
       return appserver::readPacket(*cursor).rows;
     });
     double s = seconds(std::chrono::steady_clock::now() - started);
-    std::printf("bare statements: %zu cases in %.2f s = %.0f cases/s (%.2f s CPU)\n", n, s, n / s,
-                cpuSeconds() - cpu);
+    bareWall = s;
+    bareCpu = cpuSeconds() - cpu;
+    std::printf("bare statements: %zu cases in %.2f s = %.0f cases/s (%.2f s CPU)\n", n, s, n / s, bareCpu);
   }
 
   testsupport::AppServerProcess server({file, "", "", dir.file("server.log")});
@@ -174,5 +177,7 @@ int main(int argc, char** argv) {
   std::printf("through the link: %zu cases in %zu calls, %.2f s = %.0f cases/s (CPU: client %.2f s, server %.2f s)\n",
               n, pages, s, n / s, clientCpu, serverCpu);
   std::printf("peak memory: client %ld kB, server %ld kB\n", usage.ru_maxrss, serverKb);
+  // Client and server together do what the bare statements do in one process.
+  bench::printTableRow("app paging", n, s, clientCpu + serverCpu, usage.ru_maxrss, bareWall, bareCpu);
   return n == cases ? 0 : 1;
 }

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "Measure.h"
 #include "db/Connection.h"
 #include "db/RowEditor.h"
 #include "db/TsqlDialect.h"
@@ -317,6 +318,7 @@ int main(int argc, char** argv) {
     std::printf("%9ld %8.2f %7.2f %9.0f %9.1f | %8.2f %7.2f %9.0f %9.1f | %8.1f\n", cases, stepS, stepCpu,
                 cases / stepS, stepPeak / 1024.0, floorS, floorCpu, cases / floorS, floorPeak / 1024.0,
                 (stepCpu - floorCpu) / static_cast<double>(cases) * 1e6);
+    bench::printTableRow("download", static_cast<std::size_t>(cases), stepS, stepCpu, stepPeak, floorS, floorCpu);
     fs::remove_all(dir);
   }
   fs::remove_all(root);

@@ -188,6 +188,7 @@ void run(std::size_t n, const fs::path& root) {
   std::printf("  overhead: %.1f us cpu per case, %.0f%% of the floor's cpu; cases in step on the level: %lld of %zu\n",
               (r.cpuSeconds - floorCpu) / cases * 1e6, (r.cpuSeconds - floorCpu) / floorCpu * 100.0,
               static_cast<long long>(onLevel), n);
+  bench::printTableRow("forwarding", n, r.seconds, r.cpuSeconds, r.peakKb, floor, floorCpu);
   fs::remove_all(dir);
 }
 

@@ -332,6 +332,8 @@ void run(std::size_t n, int rounds, const fs::path& root) {
               r.time.cpu * perCase, floor.cpu * perCase, (r.time.cpu - floor.cpu) * perCase,
               (r.time.cpu - floor.cpu) / floor.cpu * 100.0, rewrite.cpu * perCase,
               (r.time.cpu - floor.cpu - rewrite.cpu) * perCase);
+  bench::printTableRow("upload", static_cast<std::size_t>(pending), r.time.wall, r.time.cpu, peakKb, floor.wall,
+                       floor.cpu);
   std::printf("  check: server rows stamped %lld, by the bare replay %lld\n", static_cast<long long>(sent),
               static_cast<long long>(sentBare));
   fs::current_path(previous);

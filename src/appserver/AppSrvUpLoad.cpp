@@ -7,13 +7,33 @@
 #include "appserver/LineFile.h"
 #include "appserver/RemoteMethods.h"
 #include "appserver/Wire.h"
+#include "localdb/LocalStatements.h"
 #include "localdb/StatusCodes.h"
 #include "localdb/Tables.h"
+#include "text/Calendar.h"
 #include "text/DateTimeText.h"
 
 namespace casesync {
 
 namespace child = localdb::child;
+
+namespace {
+
+// True when `uploadTime` ("YYYY-MM-DD HH:NN:SS") lies after the time of the
+// last download stored in the "ChildDown" flag, or when none can be read.
+bool laterThanLastDownload(TFormUpDownChild& form, const std::string& uploadTime) {
+  try {
+    auto flag = form.local().query(localdb::SelectLastDownload);
+    if (!flag->next()) return true;
+    const auto stored = text::addTimeOfDay(form.host().FormatStrToDate(flag->text(std::size_t{0})),
+                                           form.host().FormatStrToTime(flag->text(std::size_t{1})));
+    return uploadTime + ".000" > text::formatDateTime("YYYY-MM-DD HH:NN:SS.zzz", stored);
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
+}  // namespace
 
 AppSrvUpload::AppSrvUpload(TFormUpDownChild& form, appserver::SocketApp& socketApp)
     : form_(form), socketApp_(socketApp), cdsUpData_(socketApp, std::string(appserver::wire::OraAddProvider)) {}
@@ -258,7 +278,12 @@ bool AppSrvUpload::AppSrvUpLoadCheck(const std::string& uploadTime, const std::s
   verified.add("正确上传个案内码" + verifiedList);
   verified.save();
   form_.logNote("校验上传儿童个案数据完成.");
-  form_.ExecLocalSql(appserver::uploadDateFlagStatement(uploadTime));
+  // The last-download time only moves forward. The upload time is the
+  // server's time cut to the minute, so it lies before the time this run's
+  // download stored; written over it, the next download would fetch again
+  // every case uploaded since that minute — and a download overwrites local
+  // cases, changes the host made since included.
+  if (laterThanLastDownload(form_, uploadTime)) form_.ExecLocalSql(appserver::uploadDateFlagStatement(uploadTime));
   return true;
 }
 

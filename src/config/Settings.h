@@ -94,6 +94,9 @@ inline constexpr Setting HexCipherKey{"Security", "HexCipherKey", "Quillfen"};
 // Where the registry stand-in lives; relative paths are taken from the host
 // program's folder.
 inline constexpr Setting RegistryFile{"Platform", "RegistryFile", "INI/registry.ini"};
+// The phone book of the remote-access simulator (entries, and how each
+// number answers); relative paths are taken from the host program's folder.
+inline constexpr Setting PhoneBookFile{"Platform", "PhoneBookFile", "INI/phonebook.ini"};
 
 }  // namespace setting
 

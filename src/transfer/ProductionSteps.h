@@ -14,8 +14,16 @@
 #include "transfer/RunSteps.h"
 #include "transfer/UpDownChild.h"
 
+namespace casesync::net {
+struct LinkServices;
+}
+
 namespace casesync {
 
 std::unique_ptr<RunSteps> makeProductionSteps(TFormUpDownChild& window);
+// The same with the front end's remote-access service and screen for the
+// dial-up windows (borrowed; must outlive the steps). makeProductionSteps
+// gives the configured simulator with dial-up windows nobody sees.
+std::unique_ptr<RunSteps> makeProductionStepsWithLink(TFormUpDownChild& window, net::LinkServices& linkServices);
 
 }  // namespace casesync

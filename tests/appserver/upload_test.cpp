@@ -145,6 +145,19 @@ TEST(AppSrvUpLoad, AServerThatFindsMoreRowsThanTheBatchMarksNothing) {
   EXPECT_EQ(f.serverText("SELECT 传输情况 FROM Department WHERE 基本编码='32010201'"), "3");
 }
 
+TEST(AppSrvUpLoad, NeverMovesTheLastDownloadTimeBack) {
+  // This run's download stored the server's time, later in the minute the
+  // upload time is cut to. Set back to the minute, the next download would
+  // fetch the cases uploaded since and overwrite the host's newer changes.
+  AppWindowFixture f;
+  f.local->execute("UPDATE Rqbz SET 发生日期='2024-06-01', 发生时间='09:30:41.250' WHERE 日期标志='ChildDown'");
+  f.addLocal(f.makeCase("T"));
+  upload(f);
+  EXPECT_EQ(f.localCount("SELECT COUNT(*) FROM Child WHERE 数据状态='F'"), 1);
+  EXPECT_EQ(f.localText("SELECT 发生日期 || ' ' || 发生时间 FROM Rqbz WHERE 日期标志='ChildDown'"),
+            "2024-06-01 09:30:41.250");
+}
+
 TEST(AppSrvUpLoad, AShortUnitCodeUploadsNothingAndSaysNothing) {
   AppWindowFixture f("3201020");
   f.addLocal(f.makeCase("T"));

@@ -124,13 +124,13 @@ TEST(ShowUpDnChild, WhatKeepsTheWindowFromOpeningGivesZeroAndLeavesTheConnection
   }
 }
 
-TEST(ShowDataTran, SaysTheStatusListIsNotAvailableYetAndReturnsOne) {
+TEST(ShowDataTran, OpensTheTransferStatusWindowOnTheHostConnectionAndReturnsOne) {
   HostFixture host;
   ModalDriver driver;
   driver.onWindow("TFormDataTran", [&](QDialog& window) {
     EXPECT_EQ(window.windowTitle().toStdString(), "数据上传信息");
-    EXPECT_EQ(textOf(window, "LabelInfo"), "此版本未提供传输情况列表。");
-    saveScreenshot(window, "datatran_unavailable");
+    component<QWidget>(window, "DBGrid");
+    saveScreenshot(window, "datatran_window");
     clickButton(window, "BitBtnClose");
   });
   const CsHostConnection connection = host.connection();

@@ -86,7 +86,7 @@ TEST(CasesyncHost, ShowsTheWindowsUnattendedOnItsOwnConnectionAndUsesItAfterward
   const Case cases[] = {
       {"transfer window twice, SQLite handle", "updown", false, 2, "正在连接服务器!"},
       {"transfer window, ODBC handle", "updown", true, 1, "正在连接服务器!"},
-      {"status window, SQLite handle", "datatran", false, 1, "此版本未提供传输情况列表。"},
+      {"status window, SQLite handle", "datatran", false, 1, "数据上传信息"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,10 +2,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QPointer>
 #include <QTimer>
 
@@ -44,9 +44,7 @@ class Pilot final : public QObject {
     } else if (modal->objectName() == QLatin1String("TFormUpDownChild")) {
       driveTransferWindow(*modal);
     } else if (modal->objectName() == QLatin1String("TFormDataTran")) {
-      if (auto* info = modal->findChild<QLabel*>(QStringLiteral("LabelInfo")))
-        *streams().log << info->text().toStdString() << '\n';
-      click(*modal, "BitBtnClose");
+      driveStatusWindow(*modal);
     }
   }
 
@@ -75,6 +73,30 @@ class Pilot final : public QObject {
       click(window, "BitBtnClose");
     }
     driving_ = false;
+  }
+
+  void driveStatusWindow(QWidget& window) {
+    if (driving_) return;
+    driving_ = true;
+    // The query may show a box, which a later tick answers: it runs from the
+    // window's own loop, not inside this tick.
+    QPointer<QWidget> alive(&window);
+    QMetaObject::invokeMethod(&window, [this, alive] {
+      if (!alive) return;
+      auto* query = alive->findChild<QAbstractButton*>(QStringLiteral("BitBtnQuery"));
+      if (query && query->isVisible() && query->isEnabled()) query->click();
+      if (!alive) return;
+      *streams().log << alive->windowTitle().toStdString() << '\n';
+      if (auto* grid = alive->findChild<QTableWidget*>(QStringLiteral("DBGrid"))) {
+        for (int r = 0; r < grid->rowCount(); ++r) {
+          for (int c = 0; c < grid->columnCount(); ++c)
+            *streams().log << (c ? "\t" : "") << (grid->item(r, c) ? grid->item(r, c)->text().toStdString() : "");
+          *streams().log << '\n';
+        }
+      }
+      click(*alive, "BitBtnClose");
+      driving_ = false;
+    }, Qt::QueuedConnection);
   }
 
   static void click(QWidget& window, const char* name) {

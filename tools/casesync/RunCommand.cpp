@@ -11,11 +11,12 @@
 #include <string>
 
 #include "ConsoleView.h"
+#include "LocalDatabase.h"
 #include "Subcommand.h"
 #include "db/Connection.h"
-#include "db/ConnectionString.h"
 #include "entry/ConfigHostServices.h"
 #include "entry/HeadlessRun.h"
+#include "net/NetworkLink.h"
 #include "text/SystemClock.h"
 #include "transfer/ProductionSteps.h"
 
@@ -114,16 +115,6 @@ std::string parseOptions(Arguments args, RunOptions& options) {
   return {};
 }
 
-std::string defaultLocalConnection(const std::filesystem::path& hostDir) {
-  std::string file = (hostDir / "local.db").lexically_normal().string();
-  if (file.find_first_of(";\"") != std::string::npos) {
-    std::string quoted = "\"";
-    for (char c : file) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    file = quoted + "\"";
-  }
-  return "Provider=SQLite;Data Source=" + file;
-}
-
 }  // namespace
 
 int runRun(Arguments args, std::ostream& out, std::ostream& err) {
@@ -137,24 +128,19 @@ int runRun(Arguments args, std::ostream& out, std::ostream& err) {
     return usage(err, "--host-dir '" + options.hostDir.string() + "' is not a folder");
   if (options.local.empty()) options.local = defaultLocalConnection(options.hostDir);
 
-  std::unique_ptr<db::Connection> local;
-  try {
-    local = db::openConnection(options.local);
-  } catch (const std::exception& e) {
-    std::string shown = options.local;
-    try {
-      shown = db::ConnectionString::parse(options.local).redacted();
-    } catch (const std::exception&) {
-    }
-    err << "casesync run: cannot open the local database (" << shown << "): " << e.what() << "\n";
-    return static_cast<int>(RunOutcome::Interrupted);
-  }
+  const std::unique_ptr<db::Connection> local = openLocalDatabase("run", options.local, err);
+  if (!local) return static_cast<int>(RunOutcome::Interrupted);
 
   ConsoleView view(out, err, options.answers, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1);
   ConfigHostServices host(options.hostDir, ShareData{options.unit, static_cast<std::uint8_t>(options.rights)});
   const text::SystemClock clock;
   const TFormUpDownChild::Context context{*local, view, host, clock, options.hostDir};
-  const HeadlessResult result = runHeadless(context, makeProductionSteps);
+  // The dial-up window has no screen here: it dials at once and its texts
+  // join the log.
+  net::DefaultLinkServices link(config::ConfigFile::inHostDir(options.hostDir), view,
+                                [&view](const std::string& text) { view.appendLog("[网络连接] " + text); });
+  const HeadlessResult result = runHeadless(
+      context, [&link](TFormUpDownChild& window) { return makeProductionStepsWithLink(window, link.services()); });
   local->close();
 
   switch (result.outcome) {

@@ -27,5 +27,6 @@ inline constexpr int ExitUsage = 2;   // wrong arguments
 int runScramble(Arguments args, std::ostream& out, std::ostream& err);
 int runUnscramble(Arguments args, std::ostream& out, std::ostream& err);
 int runRun(Arguments args, std::ostream& out, std::ostream& err);
+int runStatus(Arguments args, std::ostream& out, std::ostream& err);
 
 }  // namespace casesync::cli

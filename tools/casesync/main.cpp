@@ -19,6 +19,10 @@ constexpr std::array kSubcommands{
     Subcommand{"run", "--host-dir DIR --unit CODE [--rights N] [--local CONNSTR] [--yes|--no]",
                "perform one synchronisation run and print the message log (see casesync run --help)",
                casesync::cli::runRun},
+    Subcommand{"status",
+               "--host-dir DIR --unit CODE [--rights N] [--local CONNSTR] [--state all|ok|failed] [--days N] [--pdf FILE]",
+               "list the transfer status of the unit and the units below it (see casesync status --help)",
+               casesync::cli::runStatus},
 };
 
 void printHelp(std::ostream& out) {

@@ -1,0 +1,142 @@
+#include "status/DataTransfer.h"
+
+#include <chrono>
+
+#include "localdb/SqlLiteral.h"
+#include "localdb/StatusCodes.h"
+#include "localdb/Tables.h"
+#include "status/DayThreshold.h"
+#include "status/QRInfo.h"
+#include "text/Calendar.h"
+
+namespace casesync {
+
+namespace {
+
+constexpr const char* kDownloadServer = "KvDown";
+constexpr const char* kAppServerMode = "1";
+constexpr std::uint8_t kQueryRight = 2;  // bit 1 of the shared record's rights byte
+constexpr std::uint8_t kPrintRight = 8;  // bit 3
+constexpr std::chrono::seconds kServerTimeout{60};
+
+constexpr const char* kOrderByCode = " order by 现在编码";
+
+// Codes and dates come from fixed-width columns on some servers, padded with
+// blanks: a padded code would make the LIKE pattern demand the blanks, and a
+// blank date is no date.
+std::string trimBlanks(std::string text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  text.erase(text.find_last_not_of(' ') + 1);
+  text.erase(0, first);
+  return text;
+}
+
+std::string outcomeFilter(int checkOkItem) {
+  if (checkOkItem == 1) return " and 状态='" + std::string(localdb::departmentstate::Complete) + "'";
+  if (checkOkItem == 2) return " and 状态='" + std::string(localdb::departmentstate::Incomplete) + "'";
+  return {};
+}
+
+}  // namespace
+
+TFormDataTran::TFormDataTran(Context context) : ctx_(std::move(context)) {
+  kvServer_.setTimeout(kServerTimeout);
+  FormCreate();
+}
+
+TFormDataTran::~TFormDataTran() { kvServer_.close(); }
+
+// ---------------------------------------------------------------------------
+// Lifecycle
+
+void TFormDataTran::FormCreate() {
+  shareData_ = &host().GetShareData();
+  remote_ = ctx_.makeRemote(*this);
+  view().setPrintEnabled(false);
+}
+
+void TFormDataTran::FormShow() {
+  ConnectMode = remote().GetSrvConType();
+  view().setQueryVisible((shareData().rights & kQueryRight) != 0);
+  view().setPrintVisible((shareData().rights & kPrintRight) != 0);
+  dsData_ = ConnectMode == kAppServerMode ? &remote().cdsData() : &qData_;
+
+  const std::string lookUp = "Select 现在编码 from Department where 基本编码='" +
+                             localdb::SqlLiteralBody(shareData().unitCode) + "'";
+  const auto QTemp = ctx_.local.query(lookUp);
+  CurrentUnitCode = QTemp->next() ? trimBlanks(QTemp->text(localdb::department::CurrentCode)) : std::string();
+}
+
+// ---------------------------------------------------------------------------
+// Query
+
+void TFormDataTran::BitBtnQueryClick() {
+  if (CurrentUnitCode.empty()) return;
+  // EditTs filters typed keys only; whatever was pasted is checked here,
+  // before the line is brought up and before any statement is built.
+  const std::optional<DayThreshold> threshold = parseDayThreshold(view().EditTsText());
+  if (!threshold) {
+    view().showMessage(kThresholdRefused, "提示", MessageIcon::Warning);
+    return;
+  }
+  const int checkOkItem = view().CheckOkItemIndex();
+
+  const bool appServer = ConnectMode == kAppServerMode;
+  if (!(appServer ? remote().OpenNetworkLinkApp() : remote().OpenNetworkLink())) {
+    view().showMessage(kLinkFailed, "提示", MessageIcon::Error);
+    return;
+  }
+  if (appServer)
+    remote().ConnectAppSrv();  // a failure has shown its box; opening the list then reports the link error
+  else
+    host().GetSvrParam(kvServer_, kDownloadServer);
+
+  view().setCursor(CursorShape::Wait);
+  std::string W = "Select * from Department where 现在编码 like '" + localdb::SqlLiteralBody(CurrentUnitCode) + "%'";
+  refreshDays(W);
+
+  W += outcomeFilter(checkOkItem);
+  if (threshold->filter) W += " and 间隔天数>=" + std::to_string(threshold->days);
+  dsData_->open(W + kOrderByCode);
+  rows_ = dsData_->records();
+  view().showRows(rows_);
+  view().setPrintEnabled(!rows_.empty());
+
+  if (appServer) {
+    remote().CloseNetworkLinkApp();
+  } else {
+    // The rows are held; a connection kept over a line that is about to be
+    // hung up would only fail the next query with a dead session.
+    kvServer_.close();
+    remote().CloseNetworkLink();
+  }
+  view().setCursor(CursorShape::Default);
+}
+
+void TFormDataTran::refreshDays(const std::string& selection) {
+  DepartmentDataset& data = *dsData_;
+  data.open(selection + kOrderByCode);
+  const text::LocalDateTime today = clock().now();
+  for (std::size_t i = 0; i < data.records().size(); ++i) {
+    // A unit that never uploaded keeps whatever count it has.
+    const std::string linkDate = trimBlanks(data.records()[i].linkDate);
+    if (linkDate.empty()) continue;
+    data.postDays(i, text::daysBetween(host().FormatStrToDate(linkDate), today));
+  }
+  data.applyUpdates();
+}
+
+// ---------------------------------------------------------------------------
+// Print and close
+
+void TFormDataTran::BitBtnPrintClick() { view().showPrintPreview(QRInfo::of(rows_)); }
+
+void TFormDataTran::BitBtnCloseClick() { view().closeWindow(); }
+
+void TFormDataTran::showError(const std::string& text) {
+  view().setCursor(CursorShape::Default);
+  view().showMessage(text, kErrorCaption, MessageIcon::Error);
+}
+
+}  // namespace casesync

@@ -1,0 +1,10 @@
+#include "status/ListedColumns.h"
+
+namespace casesync {
+
+ListedCells listedCells(const DepartmentRecord& record) {
+  return {record.currentCode, record.fullName,  record.shortName, record.linkDate,
+          daysText(record),   record.transfer,  TState(record)};
+}
+
+}  // namespace casesync

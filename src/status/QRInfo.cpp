@@ -1,0 +1,12 @@
+#include "status/QRInfo.h"
+
+namespace casesync {
+
+QRInfo QRInfo::of(const std::vector<DepartmentRecord>& records) {
+  QRInfo report;
+  report.rows.reserve(records.size());
+  for (const DepartmentRecord& record : records) report.rows.push_back(listedCells(record));
+  return report;
+}
+
+}  // namespace casesync

@@ -1,0 +1,46 @@
+// Hierarchy: the three databases of the soak and the host folder around
+// them — a unit's local database, its county server (reached for download
+// and upload through the host's configuration, directly or through the
+// application server) and a further level that the unit forwards to (its
+// "010" row in Rqbz names the configuration section of a third database).
+//
+// Everything lives below one folder, which build() empties first. The
+// configuration file is rewritten for each run, because the connection mode
+// is a setting the window reads when it is shown. Owns nothing but paths;
+// one thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace casesync::soak {
+
+enum class Mode { Direct, AppServer };
+
+struct Hierarchy {
+  static constexpr const char* kUnit = "32010201";
+  static constexpr const char* kLevelKey = "KvSvr_20";  // the city level the unit forwards to
+  // Cases the host registers during the soak are numbered from here, clear
+  // of the generated ones.
+  static constexpr std::int64_t kFirstNewCase = 50'000'001;
+
+  std::filesystem::path root;
+  std::filesystem::path host() const { return root / "host"; }
+  std::filesystem::path localDb() const { return host() / "local.db"; }
+  std::filesystem::path serverDb() const { return host() / "server.db"; }
+  std::filesystem::path levelDb() const { return host() / "level.db"; }
+  std::filesystem::path logs() const { return root / "logs"; }
+
+  // Local: `cases` pending cases of the unit (letters X and T, and some "D"
+  // cases never sent), the date flags, the vaccine table, the unit's row.
+  // County server: the unit's Department row and cases/20 cases of the unit
+  // that other units uploaded (the first download brings them). Level: empty.
+  void build(std::size_t cases, std::uint64_t seed) const;
+
+  // INI/KVINI.ini for the next run.
+  void writeConfig(Mode mode, int appServerPort) const;
+};
+
+}  // namespace casesync::soak

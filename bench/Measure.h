@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
 #include <fstream>
 #include <string>
 
@@ -24,7 +25,13 @@ inline long statusKb(const char* key) {
 }
 
 // Starts a new high-water mark ("VmHWM:") from the present resident size.
-inline void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// Memory freed by earlier work (building the databases, a smaller size's
+// run) is handed back to the system first: the allocator keeps it otherwise,
+// and the mark would report it as the step's own.
+inline void resetPeakMemory() {
+  ::malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 struct Stopwatch {
   std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();

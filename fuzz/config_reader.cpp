@@ -54,9 +54,10 @@ bool readsBackExactly(const std::string& v) {
 // A line that opens a section without closing it. The reader's parser skips
 // line breaks after a lone '[', so such a line can swallow the next line's
 // section header, which the writer still sees: a known limit of damaged
-// files, left as it is.
+// files, left as it is. The lines are those the reader sees, after a UTF-8
+// byte-order mark.
 bool hasUnclosedSectionLine(std::string_view file) {
-  std::size_t pos = 0;
+  std::size_t pos = file.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   while (pos < file.size()) {
     std::size_t end = file.find_first_of("\r\n", pos);
     if (end == std::string_view::npos) end = file.size();

@@ -34,11 +34,12 @@
 #include "db/Connection.h"
 #include "db/RowEditor.h"
 #include "db/TsqlDialect.h"
-#include "download/FixedHost.h"
 #include "download/DirectDownload.h"
 #include "fixtures/CaseGenerator.h"
 #include "fixtures/Schema.h"
+#include "support/FixedHost.h"
 #include "support/ForwardingConnection.h"
+#include "support/QuietView.h"
 #include "text/SystemClock.h"
 #include "transfer/UpDownChild.h"
 
@@ -73,28 +74,14 @@ std::unique_ptr<db::Connection> openDb(const fs::path& file) {
   return c;
 }
 
-// The screen does nothing: the benchmark measures the step, not a display.
-class QuietView : public UpDownChildView {
+// The screen does nothing but print message boxes: the benchmark measures
+// the step, not a display, and a box means something went wrong.
+class BoxPrintingView final : public testsupport::QuietView {
  public:
   MessageAnswer messageBox(const MessageBoxRequest& r) override {
     std::fprintf(stderr, "[%s] %s\n", r.caption.c_str(), r.text.c_str());
     return r.defaultAnswer;
   }
-  void appendLog(const std::string&) override {}
-  void clearLog() override {}
-  void setLabel1(const std::string&) override {}
-  void setLabel1Visible(bool) override {}
-  void setLabel1Colour(LabelColour) override {}
-  void setCountTip(const std::string&) override {}
-  void setProgressMax(int) override {}
-  void setProgress(int) override {}
-  void setProgressVisible(bool) override {}
-  void setConnectEnabled(bool) override {}
-  void setConnectVisible(bool) override {}
-  void setCursor(CursorShape) override {}
-  void setTimerEnabled(bool) override {}
-  void processMessages() override {}
-  void closeWindow() override {}
 };
 
 // Writes every statement that passes, with its parameters, to a file as it
@@ -144,8 +131,8 @@ void runDownload(const fs::path& dir, const fs::path& localFile, std::ofstream* 
     local = std::make_unique<StatementTap>(std::move(local), *tap, 'L');
     server = std::make_unique<StatementTap>(std::move(server), *tap, 'S');
   }
-  QuietView view;
-  downloadtest::FixedHost host(kUnit);
+  BoxPrintingView view;
+  testsupport::FixedHost host(kUnit);
   text::SystemClock clock;
   TFormUpDownChild form({*local, view, host, clock, dir});
   form.KVServer().adopt(std::move(server));

@@ -31,12 +31,13 @@
 #include "Measure.h"
 #include "db/Connection.h"
 #include "db/TsqlDialect.h"
-#include "entry/HostServices.h"
 #include "fixtures/CaseGenerator.h"
 #include "fixtures/CaseWriter.h"
 #include "fixtures/Schema.h"
 #include "fixtures/TableRows.h"
+#include "support/FixedHost.h"
 #include "support/ForwardingConnection.h"
+#include "support/QuietView.h"
 #include "support/SqliteFile.h"
 #include "text/SettableClock.h"
 #include "transfer/UpDownChild.h"
@@ -49,41 +50,6 @@ namespace {
 
 constexpr const char* kUnit = "32010201";
 constexpr const char* kSyncPragma = "PRAGMA synchronous=NORMAL";
-
-// --- the window's surroundings, as quiet as possible ------------------------
-
-class NullView final : public UpDownChildView {
- public:
-  MessageAnswer messageBox(const MessageBoxRequest& r) override { return r.defaultAnswer; }
-  void appendLog(const std::string&) override {}
-  void clearLog() override {}
-  void setLabel1(const std::string&) override {}
-  void setLabel1Visible(bool) override {}
-  void setLabel1Colour(LabelColour) override {}
-  void setCountTip(const std::string&) override {}
-  void setProgressMax(int) override {}
-  void setProgress(int) override {}
-  void setProgressVisible(bool) override {}
-  void setConnectEnabled(bool) override {}
-  void setConnectVisible(bool) override {}
-  void setCursor(CursorShape) override {}
-  void setTimerEnabled(bool) override {}
-  void processMessages() override {}
-  void closeWindow() override {}
-};
-
-class BenchHost final : public HostServices {
- public:
-  explicit BenchHost(std::string server) : server_(std::move(server)) { share_.unitCode = kUnit; }
-  void GetSvrParam(db::ConfiguredConnection& c, std::string_view) override { c.setConnectionString(server_); }
-  const ShareData& GetShareData() const override { return share_; }
-  text::LocalDateTime FormatStrToDate(std::string_view) const override { return {}; }
-  text::LocalDateTime FormatStrToTime(std::string_view) const override { return {}; }
-
- private:
-  std::string server_;
-  ShareData share_;
-};
 
 // --- the statement tape: what the upload sent, in order, on which side -------
 
@@ -190,8 +156,8 @@ UploadResult upload(const Files& f, const fs::path& hostDir, std::vector<TapedSt
     local = std::make_unique<TapingConnection>(std::move(local), false, *tape);
     server = std::make_unique<TapingConnection>(std::move(server), true, *tape);
   }
-  NullView view;
-  BenchHost host(serverString);
+  testsupport::QuietView view;
+  testsupport::FixedHost host(kUnit, serverString);
   text::SettableClock clock({2024, 6, 3, 10, 16, 0, 0});
   TFormUpDownChild window({*local, view, host, clock, hostDir});
   window.KVServer().setConnectionString(serverString);

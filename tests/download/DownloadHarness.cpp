@@ -44,7 +44,7 @@ Harness::Harness(const std::string& name, HarnessOptions options) {
   auto serverRecording = std::make_unique<testsupport::RecordingConnection>(std::move(serverFaulty));
   serverRecording_ = serverRecording.get();
 
-  host_ = std::make_unique<FixedHost>(options.unitCode);
+  host_ = std::make_unique<testsupport::FixedHost>(options.unitCode);
   form_ = std::make_unique<TFormUpDownChild>(TFormUpDownChild::Context{*localRecording_, view_, *host_, clock_, dir_});
   form_->KVServer().adopt(std::move(serverRecording));
   setUnit(*form_, options.unitCode);

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "db/Connection.h"
-#include "FixedHost.h"
 #include "fixtures/CaseGenerator.h"
 #include "support/FaultyConnection.h"
+#include "support/FixedHost.h"
 #include "support/RecordingConnection.h"
 #include "support/RecordingView.h"
 #include "text/SettableClock.h"
@@ -62,7 +62,7 @@ class Harness {
   testsupport::FaultyConnection* serverFaulty_ = nullptr;
   testsupport::RecordingConnection* serverRecording_ = nullptr;
   testsupport::RecordingView view_;
-  std::unique_ptr<FixedHost> host_;
+  std::unique_ptr<testsupport::FixedHost> host_;
   text::SettableClock clock_{text::LocalDateTime{2024, 6, 1, 10, 0, 0, 0}};
   std::unique_ptr<TFormUpDownChild> form_;
 };

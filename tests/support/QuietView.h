@@ -1,7 +1,8 @@
 // QuietView: a case transfer window's screen that shows nothing and answers
 // every message box with its default button. For benchmarks and tools that
 // drive a step without looking at the screen, where a recording view would
-// grow with every case it counts. Header only; one thread.
+// grow with every case it counts. A view that keeps the log or the boxes
+// somewhere overrides just those. Header only; one thread.
 #pragma once
 
 #include <string>
@@ -10,7 +11,7 @@
 
 namespace casesync::testsupport {
 
-class QuietView final : public UpDownChildView {
+class QuietView : public UpDownChildView {
  public:
   MessageAnswer messageBox(const MessageBoxRequest& request) override { return request.defaultAnswer; }
   void appendLog(const std::string&) override {}

@@ -7,11 +7,11 @@
 #include <ostream>
 #include <string>
 
-#include "transfer/UpDownChildView.h"
+#include "support/QuietView.h"
 
 namespace casesync::soak {
 
-class FileLogView final : public UpDownChildView {
+class FileLogView final : public testsupport::QuietView {
  public:
   explicit FileLogView(std::ostream& out) : out_(out) {}
   MessageAnswer messageBox(const MessageBoxRequest& r) override {
@@ -19,20 +19,6 @@ class FileLogView final : public UpDownChildView {
     return r.defaultAnswer;
   }
   void appendLog(const std::string& line) override { out_ << line << "\n"; }
-  void clearLog() override {}
-  void setLabel1(const std::string&) override {}
-  void setLabel1Visible(bool) override {}
-  void setLabel1Colour(LabelColour) override {}
-  void setCountTip(const std::string&) override {}
-  void setProgressMax(int) override {}
-  void setProgress(int) override {}
-  void setProgressVisible(bool) override {}
-  void setConnectEnabled(bool) override {}
-  void setConnectVisible(bool) override {}
-  void setCursor(CursorShape) override {}
-  void setTimerEnabled(bool) override {}
-  void processMessages() override {}
-  void closeWindow() override {}
 
  private:
   std::ostream& out_;

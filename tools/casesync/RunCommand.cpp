@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <iostream>
 #include <string>
 
 #include "ConsoleView.h"
 #include "LocalDatabase.h"
+#include "RightsOption.h"
 #include "Subcommand.h"
 #include "db/Connection.h"
 #include "entry/ConfigHostServices.h"
@@ -91,14 +93,9 @@ std::string parseOptions(Arguments args, RunOptions& options) {
       options.unit = v;
     } else if (arg == "--rights") {
       if (!value(v)) return "--rights needs a number";
-      std::size_t used = 0;
-      int n = -1;
-      try {
-        n = std::stoi(v, &used);
-      } catch (const std::exception&) {
-      }
-      if (used != v.size() || n < 0 || n > 255) return "--rights must be a number from 0 to 255, not '" + v + "'";
-      options.rights = n;
+      const std::optional<int> rights = parseRightsByte(v);
+      if (!rights) return rightsProblem(v);
+      options.rights = *rights;
     } else if (arg == "--local") {
       if (!value(v) || v.empty()) return "--local needs a connection string";
       options.local = v;

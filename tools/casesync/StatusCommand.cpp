@@ -8,10 +8,12 @@
 #include <QGuiApplication>
 
 #include <filesystem>
+#include <optional>
 #include <iostream>
 #include <string>
 
 #include "LocalDatabase.h"
+#include "RightsOption.h"
 #include "StatusConsoleView.h"
 #include "Subcommand.h"
 #include "db/Connection.h"
@@ -88,9 +90,9 @@ std::string parseStatusOptions(Arguments args, StatusOptions& o) {
     } else if (arg == "--pdf") {
       o.pdf = value;
     } else if (arg == "--rights") {
-      const bool digits = !value.empty() && value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos;
-      if (!digits || std::stoi(value) > 255) return "--rights must be a number from 0 to 255, not '" + value + "'";
-      o.rights = std::stoi(value);
+      const std::optional<int> rights = parseRightsByte(value);
+      if (!rights) return rightsProblem(value);
+      o.rights = *rights;
     } else if (arg == "--state") {
       if (value == "all") o.checkOk = 0;
       else if (value == "ok") o.checkOk = 1;

@@ -11,6 +11,7 @@
 #include "appserver/DataPacket.h"
 #include "appserver/Wire.h"
 #include "db/RowEditor.h"
+#include "db/Transaction.h"
 #include "text/DateTimeText.h"
 
 namespace casesync::appserver {
@@ -89,30 +90,6 @@ std::string tableOf(std::string_view command) {
   }
   throw refuse();
 }
-
-// BEGIN … COMMIT, rolled back when the scope is left without commit().
-class SqliteTransaction {
- public:
-  explicit SqliteTransaction(db::Connection& db) : db_(db) { db_.execute("BEGIN TRANSACTION"); }
-  ~SqliteTransaction() {
-    if (open_) {
-      try {
-        db_.execute("ROLLBACK TRANSACTION");
-      } catch (...) {
-      }
-    }
-  }
-  SqliteTransaction(const SqliteTransaction&) = delete;
-  SqliteTransaction& operator=(const SqliteTransaction&) = delete;
-  void commit() {
-    db_.execute("COMMIT TRANSACTION");
-    open_ = false;
-  }
-
- private:
-  db::Connection& db_;
-  bool open_ = true;
-};
 
 }  // namespace
 
@@ -239,7 +216,7 @@ json AppServerService::apply(const Provider& p, const json& request) {
   // database refuses undoes only its own statement, so the other rows still
   // commit; a server that dies half-way commits nothing, and the client's
   // verification then finds none of the batch.
-  std::optional<SqliteTransaction> transaction;
+  std::optional<db::Transaction> transaction;
   if (sqlite_ && (!inserted.empty() || !modified.empty())) transaction.emplace(db_);
   bool stop = false;
   for (std::size_t i = 0; i < inserted.size() && !stop; ++i) {

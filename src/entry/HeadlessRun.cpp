@@ -7,7 +7,7 @@ namespace casesync {
 RunOutcome classifyRun(const TFormUpDownChild& window) {
   if (!window.runStarted())
     return window.lastError().empty() ? RunOutcome::ClosedBeforeRun : RunOutcome::Interrupted;
-  if (!window.runCompleted() || window.stepUnavailable()) return RunOutcome::Interrupted;
+  if (!window.runCompleted()) return RunOutcome::Interrupted;
   return window.stepFailed() ? RunOutcome::CompletedWithFailures : RunOutcome::Completed;
 }
 

@@ -20,7 +20,7 @@ namespace casesync {
 enum class RunOutcome : int {
   Completed = 0,              // the run reached its end and no step reported a failure
   ClosedBeforeRun = 1,        // failed pre-flight check, or no Connect button to click
-  Interrupted = 2,            // an error ended the run or kept it from starting, or a step is missing
+  Interrupted = 2,            // an error ended the run or kept it from starting
   CompletedWithFailures = 3,  // the run reached its end; a step reported a failure in the log
 };
 

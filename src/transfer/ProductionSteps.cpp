@@ -1,7 +1,6 @@
 #include "transfer/ProductionSteps.h"
 
 #include <optional>
-#include <string>
 
 #include "appserver/AppSrvSession.h"
 #include "config/ConfigFile.h"
@@ -41,11 +40,6 @@ class ProductionSteps final : public RunSteps {
   bool CloseNetworkLinkApp() override { return link().CloseNetworkLinkApp(); }
 
  private:
-  void unavailable(const std::string& step) {
-    w_.logStamped("  此版本未提供" + step + ",本次传输没有完成!");
-    w_.noteStepUnavailable();
-  }
-
   // The link is made when a step first needs it: a front end without a
   // screen of its own gets the configured simulator and unattended dial-up
   // windows.

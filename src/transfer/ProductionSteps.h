@@ -1,10 +1,7 @@
 // The steps a synchronisation run performs in the shipped program.
 //
 // Each step of RunSteps is one small method of the production wiring, so the
-// module that builds a step replaces exactly its own method. A step that this
-// build does not contain logs that it is missing and marks the run as not
-// complete (TFormUpDownChild::noteStepUnavailable): the program never
-// pretends to have exchanged what it did not.
+// module that builds a step replaces exactly its own method.
 //
 // The steps object borrows the window that owns it. User-interface thread.
 #pragma once

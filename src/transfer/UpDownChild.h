@@ -88,10 +88,6 @@ class TFormUpDownChild {
   bool runCompleted() const { return runCompleted_; }
   // True when the window asked to be closed (failed check or close button).
   bool closeRequested() const { return closeRequested_; }
-  // A step that is not built into this program logs so and calls this: the
-  // run then cannot count as complete, whatever else happened.
-  void noteStepUnavailable() { stepUnavailable_ = true; }
-  bool stepUnavailable() const { return stepUnavailable_; }
   // True once BitBtnConServerClick has begun.
   bool runStarted() const { return runStarted_; }
   // Timer1 is switched on and has not fired yet.
@@ -136,7 +132,6 @@ class TFormUpDownChild {
   bool runCompleted_ = false;
   bool closeRequested_ = false;
   bool timerArmed_ = false;
-  bool stepUnavailable_ = false;
   bool runStarted_ = false;
   bool errorHookInstalled_ = false;
   bool connectVisible_ = true;

@@ -59,31 +59,6 @@ TEST(HeadlessRun, OutcomeOfEachWayASessionCanEnd) {
   }
 }
 
-TEST(HeadlessRun, MissingStepMeansTheRunDidNotComplete) {
-  WindowFixture f;
-  f.addConformingData();
-  class MissingUpload final : public RunSteps {
-   public:
-    explicit MissingUpload(TFormUpDownChild& w) : w_(w) {}
-    bool OpenNetworkLink() override { return true; }
-    bool CloseNetworkLink() override { return true; }
-    void BitBtnDownLoadClick() override {}
-    void BitBtnUpLoadClick() override { w_.noteStepUnavailable(); }
-    void ForwardToServerLevels() override {}
-    bool ConnectAppSrv() override { return true; }
-    void AppSrvDownLoad() override {}
-    void AppSrvUpLoad() override {}
-    void CloseSocketApp() override {}
-    bool CloseNetworkLinkApp() override { return true; }
-
-   private:
-    TFormUpDownChild& w_;
-  };
-  const HeadlessResult result =
-      runHeadless(f.context(), [](TFormUpDownChild& w) { return std::make_unique<MissingUpload>(w); });
-  EXPECT_EQ(result.outcome, RunOutcome::Interrupted);
-}
-
 TEST(HeadlessRun, ErrorWhileTheWindowIsCreatedIsReported) {
   // An error of creation goes to the host, not to the window's hook (which
   // is not installed yet).

@@ -53,8 +53,7 @@ Exit status:
   3   the run completed and a step reported a failure (the log says which)
   1   the window closed before any run (failed pre-flight check, or no
       Connect button because the server addresses point at this computer)
-  2   an error ended the run or kept it from starting, or a step of the run
-      is not available in this build
+  2   an error ended the run or kept it from starting
   64  usage error
 )";
 

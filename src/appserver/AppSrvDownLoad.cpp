@@ -62,9 +62,9 @@ class PageMerger {
 
  private:
   bool movedOut(const MemDataset& page, std::size_t r) const {
-    return fieldText(page, r, child::OriginalLocation) != fieldText(page, r, child::CurrentLocation) &&
-           fieldText(page, r, child::VaccinatedElsewhere) == localdb::ElsewhereSet &&
-           fieldText(page, r, child::RegistrationState) == localdb::registration::Deleted;
+    return localdb::isMovedOut(fieldText(page, r, child::OriginalLocation), fieldText(page, r, child::CurrentLocation),
+                               fieldText(page, r, child::VaccinatedElsewhere),
+                               fieldText(page, r, child::RegistrationState));
   }
 
   // The server value as text for a local column; an empty text clears a

@@ -1,24 +1,27 @@
 #include "download/DownloadMerge.h"
 
 #include "localdb/SqlLiteral.h"
+#include "localdb/StatusCodes.h"
+#include "localdb/Tables.h"
 #include "text/DateTimeText.h"
 
 namespace casesync {
 
 using localdb::SqlLiteral;
 using localdb::SqlLiteralBody;
+namespace child = localdb::child;
 
 ServerCaseColumns::ServerCaseColumns(const db::Cursor& server)
-    : id(server.column("儿童内码")),
-      childCode(server.column("儿童编码")),
-      doses(server.column("接种疫苗")),
-      formerPlace(server.column("原位置")),
-      currentPlace(server.column("现位置")),
-      elsewhere(server.column("异地接种")),
-      registration(server.column("在册情况")),
-      uniqueCode(server.column("唯一码")),
-      selected(server.column("选择")),
-      uploadTime(server.column("上传时间")) {}
+    : id(server.column(child::Id)),
+      childCode(server.column(child::Code)),
+      doses(server.column(child::Vaccinations)),
+      formerPlace(server.column(child::OriginalLocation)),
+      currentPlace(server.column(child::CurrentLocation)),
+      elsewhere(server.column(child::VaccinatedElsewhere)),
+      registration(server.column(child::RegistrationState)),
+      uniqueCode(server.column(child::UniqueCode)),
+      selected(server.column(child::Selected)),
+      uploadTime(server.column(child::UploadTime)) {}
 
 std::string localCaseLookupSql(std::string_view id) {
   return "select * from Child where 儿童内码='" + SqlLiteralBody(id) + "'";
@@ -29,16 +32,16 @@ LocalCase lookUpLocalCase(db::Connection& local, std::string_view id) {
   auto row = local.query(localCaseLookupSql(id));
   if (!row->next()) return found;
   found.exists = true;
-  found.status = row->text("数据状态");
-  found.childCode = row->text("儿童编码");
-  found.doses = row->text("接种疫苗");
-  found.pending = found.status == "X" || found.status == "T" || found.status == "D";
+  found.status = row->text(child::DataStatus);
+  found.childCode = row->text(child::Code);
+  found.doses = row->text(child::Vaccinations);
+  found.pending = localdb::status::isUnsent(found.status);
   return found;
 }
 
 bool isMovedOut(const db::Cursor& server, const ServerCaseColumns& cols) {
-  return server.text(cols.formerPlace) != server.text(cols.currentPlace) && server.text(cols.elsewhere) == "1" &&
-         server.text(cols.registration) == "D";
+  return localdb::isMovedOut(server.text(cols.formerPlace), server.text(cols.currentPlace), server.text(cols.elsewhere),
+                             server.text(cols.registration));
 }
 
 namespace {

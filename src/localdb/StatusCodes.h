@@ -37,6 +37,13 @@ inline constexpr std::string_view MovedOut = "W";
 
 inline constexpr std::string_view ElsewhereSet = "1";  // Child.异地接种
 
+// A server case of a child who moved out of the unit: registered deleted,
+// vaccinated elsewhere, and now placed somewhere other than where it began
+// (原位置, 现位置, 异地接种, 在册情况). A download writes such a case with
+// registration::MovedOut.
+bool isMovedOut(std::string_view formerPlace, std::string_view currentPlace, std::string_view elsewhere,
+                std::string_view registration);
+
 // Child.儿童区域划分
 namespace areaclass {
 inline constexpr std::string_view Restricted = "BBB";   // the upload may change only the vaccination set

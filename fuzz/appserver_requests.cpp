@@ -1,7 +1,7 @@
 // Fuzzes the application server's request handlers with any JSON body on
 // every path. A request the server cannot use must be refused with one of
 // its documented errors (which the HTTP side turns into a 4xx answer) and,
-// when refused as malformed, must have changed nothing in the database.
+// when refused, must have changed nothing in the database.
 //
 // Every input gets a fresh in-memory server database, so inputs do not
 // depend on each other and a kept crash replays alone.
@@ -63,10 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t before = totalChanges(*db);
   bool refusedAsMalformed = false;
   try {
-    service.handle(path, request);
+    service.handle(path, request, appserver::Caller{});
   } catch (const appserver::RequestError& e) {
     require(e.status() >= 400 && e.status() < 500, "a refused request gets a 4xx status");
-    refusedAsMalformed = e.status() == 400;
+    refusedAsMalformed = true;
   } catch (const appserver::MalformedPacket&) {
     refusedAsMalformed = true;
   } catch (const appserver::UnsupportedBlock&) {

@@ -1,6 +1,8 @@
 #include "appserver/DmApp.h"
 
 #include "appserver/SrvConType.h"
+#include <filesystem>
+
 #include "config/ConfigReading.h"
 
 namespace casesync {
@@ -14,12 +16,17 @@ bool TDmApp::ConnectAppSrv(appserver::SocketApp& link) {
   std::string name = settings.ReadConfigString(s::ServerName);
   int port = settings.readNumber(s::ServerPort);
   std::string token = settings.readDecoded(s::AppServerToken);
+  const bool useTls = settings.ReadConfigString(s::AppServerUseTls) == "1";
+  std::string caFile = settings.ReadConfigString(s::AppServerCaFile);
+  if (!caFile.empty() && std::filesystem::path(caFile).is_relative())
+    caFile = (configFile_.hostDir() / caFile).lexically_normal().string();
 
   link.close();
   link.setAddress(std::move(address));
   link.setServerName(std::move(name));
   link.setPort(port);
   link.setToken(std::move(token));
+  link.setTls(useTls, std::move(caFile));
   try {
     link.open();
     return true;

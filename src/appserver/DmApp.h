@@ -24,7 +24,7 @@ class TDmApp {
 
   // Closes the link, points it at [AppServer] ServerAddr, ServerName and
   // ServerPort (with the token of [AppServer] Token, which may be stored
-  // scrambled) and opens it. On failure shows "远程服务器连接失败！" and returns
+  // scrambled; over TLS when [AppServer] UseTLS is 1) and opens it. On failure shows "远程服务器连接失败！" and returns
   // false. A ServerPort that is not a whole number raises ConfigError, which
   // reaches the caller.
   bool ConnectAppSrv(appserver::SocketApp& link);

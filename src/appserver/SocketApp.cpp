@@ -12,7 +12,7 @@
 namespace casesync::appserver {
 
 struct SocketApp::Transport {
-  Transport(const std::string& host, int port) : client(host, port) {}
+  explicit Transport(const std::string& schemeHostPort) : client(schemeHostPort) {}
   httplib::Client client;
 };
 
@@ -65,8 +65,18 @@ void SocketApp::setTimeouts(std::chrono::seconds connect, std::chrono::seconds a
 void SocketApp::open() {
   close();
   if (port_ <= 0 || port_ > 65535) throw LinkError("port " + std::to_string(port_) + " is not a TCP port");
-  transport_ = std::make_unique<Transport>(address_, port_);
+  const bool ipv6 = address_.find(':') != std::string::npos;
+  const std::string host = ipv6 ? "[" + address_ + "]" : address_;
+  transport_ = std::make_unique<Transport>((useTls_ ? "https://" : "http://") + host + ":" + std::to_string(port_));
   auto& c = transport_->client;
+  if (!c.is_valid()) {
+    transport_.reset();
+    throw LinkError("\"" + address_ + "\" is not an address");
+  }
+  if (useTls_) {
+    if (!caFile_.empty()) c.set_ca_cert_path(caFile_);
+    c.enable_server_certificate_verification(true);
+  }
   c.set_connection_timeout(connectTimeout_);
   c.set_read_timeout(answerTimeout_);
   c.set_write_timeout(answerTimeout_);

@@ -32,6 +32,13 @@ class SocketApp {
   void setPort(int port) { port_ = port; }
   // Empty: send no token.
   void setToken(std::string token) { token_ = std::move(token); }
+  // HTTPS, the server's certificate and host name verified against the PEM
+  // file `caFile`, or the system's trust store when it is empty. A
+  // certificate that does not verify is a transport failure like any other.
+  void setTls(bool useTls, std::string caFile = {}) {
+    useTls_ = useTls;
+    caFile_ = std::move(caFile);
+  }
   // How long to wait for the connection to be made, and for an answer. The
   // answer may take as long as the server's statement, so it is generous.
   void setTimeouts(std::chrono::seconds connect, std::chrono::seconds answer);
@@ -59,6 +66,8 @@ class SocketApp {
   std::string serverName_;
   int port_ = 211;
   std::string token_;
+  bool useTls_ = false;
+  std::string caFile_;
   std::chrono::seconds connectTimeout_{10};
   std::chrono::seconds answerTimeout_{600};
   std::unique_ptr<Transport> transport_;

@@ -80,6 +80,11 @@ inline constexpr Setting DownType{"AppServer", "DownType", "0"};
 // The secret an application server started with a token expects on every
 // call; empty sends none. May be stored scrambled (read it with readDecoded).
 inline constexpr Setting AppServerToken{"AppServer", "Token", ""};
+// "1": speak HTTPS to the application server, verifying its certificate and
+// host name against CAFile (a PEM file; relative paths are taken from the
+// host program's folder) or, when that is empty, the system's trust store.
+inline constexpr Setting AppServerUseTls{"AppServer", "UseTLS", "0"};
+inline constexpr Setting AppServerCaFile{"AppServer", "CAFile", ""};
 
 // [Setting]: the one-time notice. The only keys the program writes.
 inline constexpr Setting AutoRun{"Setting", "AutoRun", "0"};

@@ -101,6 +101,8 @@ class Connection {
   virtual std::int64_t execute(std::string_view sql, const std::vector<Value>& params) = 0;
   // Opens a forward cursor. The cursor must be destroyed before the connection.
   virtual std::unique_ptr<Cursor> query(std::string_view sql) = 0;
+  // Opens a cursor on one query with '?' parameters bound to `params`.
+  virtual std::unique_ptr<Cursor> query(std::string_view sql, const std::vector<Value>& params) = 0;
 
   // Error list of the last operation (empty after a success).
   virtual const std::vector<ErrorRecord>& errors() const = 0;

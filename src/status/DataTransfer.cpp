@@ -6,6 +6,7 @@
 #include "localdb/StatusCodes.h"
 #include "localdb/Tables.h"
 #include "status/DayThreshold.h"
+#include "status/DepartmentListCommand.h"
 #include "status/QRInfo.h"
 #include "text/Calendar.h"
 
@@ -19,8 +20,6 @@ constexpr std::uint8_t kQueryRight = 2;  // bit 1 of the shared record's rights 
 constexpr std::uint8_t kPrintRight = 8;  // bit 3
 constexpr std::chrono::seconds kServerTimeout{60};
 
-constexpr const char* kOrderByCode = " order by 现在编码";
-
 // Codes and dates come from fixed-width columns on some servers, padded with
 // blanks: a padded code would make the LIKE pattern demand the blanks, and a
 // blank date is no date.
@@ -30,12 +29,6 @@ std::string trimBlanks(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
   text.erase(0, first);
   return text;
-}
-
-std::string outcomeFilter(int checkOkItem) {
-  if (checkOkItem == 1) return " and 状态='" + std::string(localdb::departmentstate::Complete) + "'";
-  if (checkOkItem == 2) return " and 状态='" + std::string(localdb::departmentstate::Incomplete) + "'";
-  return {};
 }
 
 }  // namespace
@@ -93,12 +86,9 @@ void TFormDataTran::BitBtnQueryClick() {
     host().GetSvrParam(kvServer_, kDownloadServer);
 
   view().setCursor(CursorShape::Wait);
-  std::string W = "Select * from Department where 现在编码 like '" + localdb::SqlLiteralBody(CurrentUnitCode) + "%'";
-  refreshDays(W);
-
-  W += outcomeFilter(checkOkItem);
-  if (threshold->filter) W += " and 间隔天数>=" + std::to_string(threshold->days);
-  dsData_->open(W + kOrderByCode);
+  refreshDays(departmentListCommand(CurrentUnitCode, 0, std::nullopt));
+  dsData_->open(departmentListCommand(CurrentUnitCode, checkOkItem,
+                                      threshold->filter ? std::optional<int>(threshold->days) : std::nullopt));
   rows_ = dsData_->records();
   view().showRows(rows_);
   view().setPrintEnabled(!rows_.empty());
@@ -114,9 +104,9 @@ void TFormDataTran::BitBtnQueryClick() {
   view().setCursor(CursorShape::Default);
 }
 
-void TFormDataTran::refreshDays(const std::string& selection) {
+void TFormDataTran::refreshDays(const std::string& command) {
   DepartmentDataset& data = *dsData_;
-  data.open(selection + kOrderByCode);
+  data.open(command);
   const text::LocalDateTime today = clock().now();
   for (std::size_t i = 0; i < data.records().size(); ++i) {
     // A unit that never uploaded keeps whatever count it has.

@@ -91,7 +91,7 @@ class TFormDataTran {
  private:
   void showError(const std::string& text);
   // Step 5: brings 间隔天数 of every listed unit up to date on the server.
-  void refreshDays(const std::string& selection);
+  void refreshDays(const std::string& command);
 
   Context ctx_;
   const ShareData* shareData_ = nullptr;

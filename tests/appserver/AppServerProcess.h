@@ -37,11 +37,13 @@ class AppServerProcess {
     return std::filesystem::path(CASESYNC_BINARY_DIR) / "tools" / "casesync-appserver" / "casesync-appserver";
   }
 
-  explicit AppServerProcess(const Options& options) {
+  // `extraArgs` go on the server's command line after the others.
+  explicit AppServerProcess(const Options& options, const std::vector<std::string>& extraArgs = {}) {
     std::vector<std::string> args = {binary().string(), "--listen", "127.0.0.1", "--port", "0", "--db",
                                      options.db.string()};
     if (!options.token.empty()) args.insert(args.end(), {"--token", options.token});
     if (!options.name.empty()) args.insert(args.end(), {"--name", options.name});
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
 
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe failed");

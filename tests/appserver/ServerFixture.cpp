@@ -30,11 +30,11 @@ ClosedPort::~ClosedPort() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-ServerFixture::ServerFixture(Options o) : options(std::move(o)) {
+ServerFixture::ServerFixture(Options o, const std::vector<std::string>& extraArgs) : options(std::move(o)) {
   server = testsupport::openSqliteFile(dir.file("server.db"));
   fixtures::createServerSchema(*server);
   process = std::make_unique<testsupport::AppServerProcess>(
-      testsupport::AppServerProcess::Options{dir.file("server.db"), options.token, options.name, dir.file("server.log")});
+      testsupport::AppServerProcess::Options{dir.file("server.db"), options.token, options.name, dir.file("server.log")}, extraArgs);
 }
 
 void ServerFixture::point(appserver::SocketApp& link) const {

@@ -34,7 +34,8 @@ class ServerFixture {
     std::string token;
     std::string name;
   };
-  explicit ServerFixture(Options options = {});
+  // `extraArgs` go on the server's command line (--units, --tls-cert, …).
+  explicit ServerFixture(Options options = {}, const std::vector<std::string>& extraArgs = {});
 
   // A link pointed at the server (not opened).
   void point(appserver::SocketApp& link) const;

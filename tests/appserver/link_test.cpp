@@ -148,8 +148,12 @@ TEST(Link, StatementErrorsComeBackAsRemoteErrors) {
   SocketApp link;
   f.point(link);
   link.open();
+  // A database without the department table refuses the department block.
+  f.server->execute("DROP TABLE Department");
+  RemoteDataset cds(link, "OraAddProvider");
+  cds.setCommandText(appserver::departmentBlock("3201", 1));
   try {
-    appserver::pExeSql(link, "DELETE NoSuchTable WHERE 1=1");
+    cds.execute();
     ADD_FAILURE();
   } catch (const RemoteError& e) {
     EXPECT_EQ(e.status(), 500);
@@ -290,9 +294,9 @@ TEST(Link, GetChildDataPagesInIdentifierOrder) {
   std::string last;
   std::vector<std::size_t> pages;
   std::vector<std::string> seen;
+  f.server->execute("UPDATE Child SET 上传时间='2024-05-30 08:00:00'");
   for (;;) {
-    std::string cmd = "SELECT * FROM (SELECT * FROM Child WHERE 儿童内码>'" + last +
-                      "' ORDER BY 儿童内码) WHERE rownum<=100 ";
+    std::string cmd = appserver::downloadPageCommand(true, "3201020100", "", "2024-01-01 00:00:00", last);
     auto data = appserver::GetChildData(link, cmd);
     ASSERT_EQ(static_cast<std::size_t>(data.count), data.packet.rows.size());
     pages.push_back(data.packet.rows.size());

@@ -22,7 +22,7 @@ namespace casesync::hostile {
 class AppServerThread {
  public:
   explicit AppServerThread(std::unique_ptr<db::Connection> db)
-      : db_(std::move(db)), service_(*db_, "prjKvSys.KvSys", clock_), front_(service_, "", log_, clock_) {
+      : db_(std::move(db)), service_(*db_, "prjKvSys.KvSys", clock_), front_(service_, credentials_, log_, clock_) {
     port_ = front_.bind("127.0.0.1", 0);
     if (port_ <= 0) throw std::runtime_error("the application server cannot bind 127.0.0.1");
     thread_ = std::thread([this] { front_.listen(); });
@@ -39,6 +39,7 @@ class AppServerThread {
  private:
   text::SystemClock clock_;
   std::ostringstream log_;
+  appserver::Credentials credentials_;
   std::unique_ptr<db::Connection> db_;
   appserver::AppServerService service_;
   appserver::HttpFront front_;

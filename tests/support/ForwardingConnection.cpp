@@ -23,6 +23,10 @@ std::int64_t ForwardingConnection::execute(std::string_view sql, const std::vect
 
 std::unique_ptr<db::Cursor> ForwardingConnection::query(std::string_view sql) { return inner_->query(sql); }
 
+std::unique_ptr<db::Cursor> ForwardingConnection::query(std::string_view sql, const std::vector<db::Value>& params) {
+  return inner_->query(sql, params);
+}
+
 const std::vector<db::ErrorRecord>& ForwardingConnection::errors() const { return inner_->errors(); }
 
 std::vector<db::ColumnInfo> ForwardingConnection::tableColumns(std::string_view table) {

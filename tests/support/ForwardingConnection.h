@@ -31,6 +31,7 @@ class ForwardingConnection : public db::Connection {
   std::int64_t execute(std::string_view sql) override;
   std::int64_t execute(std::string_view sql, const std::vector<db::Value>& params) override;
   std::unique_ptr<db::Cursor> query(std::string_view sql) override;
+  std::unique_ptr<db::Cursor> query(std::string_view sql, const std::vector<db::Value>& params) override;
   const std::vector<db::ErrorRecord>& errors() const override;
   std::vector<db::ColumnInfo> tableColumns(std::string_view table) override;
   std::string dbmsName() const override;

@@ -41,6 +41,7 @@ class FakeConnection : public db::Connection {
     reached.emplace_back(sql);
     return std::make_unique<EmptyCursor>();
   }
+  std::unique_ptr<db::Cursor> query(std::string_view sql, const std::vector<db::Value>&) override { return query(sql); }
   const std::vector<db::ErrorRecord>& errors() const override { return errors_; }
   std::vector<db::ColumnInfo> tableColumns(std::string_view) override { return {}; }
   std::string dbmsName() const override { return "fake"; }

@@ -1,65 +1,68 @@
 // AppServerService: what casesync-appserver does for each call, apart from
-// HTTP — the handshake, the remote methods and the remote dataset providers,
-// run on the server's one database connection.
+// HTTP — the handshake, the remote methods and the remote dataset providers.
 //
-// Requests and answers are the JSON objects of appserver/Wire.h. A request is
-// checked whole before anything is written, so a malformed one changes
-// nothing. On SQLite the Oracle commands of the plug-in are rewritten first
-// (OracleRewrite.h); other databases get them as sent.
+// Requests and answers are the JSON objects of appserver/Wire.h. Every
+// command text is recognised as one the plug-in sends (CommandShapes.h) and
+// answered with the server's own bound statements (BoundStatements.h), kept
+// to the calling unit's business; anything else is refused before it reaches
+// the database. A request is checked whole before anything is written, so a
+// malformed or refused one changes nothing.
 //
 // Borrows the connection and the clock, which must outlive it. Calls may come
-// from several HTTP worker threads at once; they are serialised on a mutex,
-// because a db::Connection is used by one thread at a time.
+// from several HTTP worker threads at once; database work is serialised on a
+// mutex, because a db::Connection is used by one thread at a time. Only
+// withSession() knows where the session comes from.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
+#include "Credentials.h"
+#include "RequestError.h"
 #include "db/Connection.h"
 #include "text/Clock.h"
 
 namespace casesync::appserver {
 
-// A call the server refuses before touching the database: 400 malformed,
-// 404 unknown path, provider or server name, 405 an operation the provider
-// does not offer, 422 a command it cannot map to a table.
-class RequestError : public std::runtime_error {
- public:
-  RequestError(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
-  int status() const noexcept { return status_; }
-
- private:
-  int status_;
+// The answer to one call, and for a call that writes, what the audit line
+// says about it: the kind of write and the rows it changed.
+struct Reply {
+  Reply() = default;
+  Reply(nlohmann::json a, std::string w = {}, std::int64_t r = 0)
+      : answer(std::move(a)), write(std::move(w)), rows(r) {}
+  nlohmann::json answer;
+  std::string write;  // empty for a call that only reads
+  std::int64_t rows = 0;
 };
 
 class AppServerService {
  public:
   AppServerService(db::Connection& db, std::string serverName, const text::Clock& clock);
 
-  // Answers one call. Throws RequestError, MalformedPacket (a malformed value
-  // list), UnsupportedBlock, or db::Error when the database refuses.
-  nlohmann::json handle(std::string_view path, const nlohmann::json& request);
+  // Answers one call by `caller`. Throws RequestError, MalformedPacket (a
+  // malformed value list), or db::Error when the database refuses.
+  Reply handle(std::string_view path, const nlohmann::json& request, const Caller& caller);
 
  private:
   struct Provider;
+  struct ApplyRequest;
   nlohmann::json connect(const nlohmann::json& request) const;
-  nlohmann::json method(std::string_view name, const nlohmann::json& request);
-  nlohmann::json provider(std::string_view rest, const nlohmann::json& request);
-  nlohmann::json apply(const Provider& p, const nlohmann::json& request);
+  Reply method(std::string_view name, const nlohmann::json& request, const Caller& caller);
+  Reply provider(std::string_view rest, const nlohmann::json& request, const Caller& caller);
+  Reply open(const Provider& p, const nlohmann::json& request, const Caller& caller);
+  Reply apply(const Provider& p, const nlohmann::json& request, const Caller& caller);
+  Reply execute(const Provider& p, const nlohmann::json& request, const Caller& caller);
 
-  std::unique_ptr<db::Cursor> query(std::string_view command);
-  std::int64_t run(std::string_view command);
+  template <class Work>
+  auto withSession(Work&& work);
 
   db::Connection& db_;
   std::string serverName_;
   const text::Clock& clock_;
-  bool sqlite_;
   std::mutex mutex_;
 };
 

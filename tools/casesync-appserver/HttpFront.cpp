@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
 
-#include "OracleRewrite.h"
-#include "TokenCheck.h"
 #include "appserver/DataPacket.h"
 #include "appserver/Wire.h"
 #include "db/Error.h"
@@ -17,7 +17,7 @@ namespace casesync::appserver {
 using nlohmann::json;
 
 struct HttpFront::Server {
-  httplib::Server http;
+  std::unique_ptr<httplib::Server> http;
 };
 
 namespace {
@@ -31,92 +31,121 @@ std::string outcomeOf(const json& answer) {
   return "ok";
 }
 
+std::string_view bearerOf(const std::string& authorization) {
+  std::string_view given = authorization;
+  if (given.substr(0, wire::BearerPrefix.size()) != wire::BearerPrefix) return {};
+  given.remove_prefix(wire::BearerPrefix.size());
+  return given;
+}
+
+struct Answered {
+  int status = 200;
+  json answer;
+};
+
+Answered answerCall(AppServerService& service, const httplib::Request& req, const Caller& caller, Reply& reply) {
+  json request = json::parse(req.body, nullptr, /*allow_exceptions=*/false);
+  try {
+    if (request.is_discarded()) throw RequestError(400, "malformed request: the body is not JSON");
+    reply = service.handle(req.path, request, caller);
+    return {200, reply.answer};
+  } catch (const RequestError& e) {
+    return {e.status(), {{"error", e.what()}}};
+  } catch (const MalformedPacket& e) {
+    return {400, {{"error", std::string("malformed request: ") + e.what()}}};
+  } catch (const db::Error& e) {
+    return {500, {{"error", e.what()}, {"sqlState", e.sqlState()}}};
+  } catch (const std::exception& e) {
+    return {500, {{"error", e.what()}}};
+  }
+}
+
+std::unique_ptr<httplib::Server> makeServer(const FrontOptions& options) {
+  if (options.tlsCert.empty() && options.tlsKey.empty()) return std::make_unique<httplib::Server>();
+  auto tls = std::make_unique<httplib::SSLServer>(options.tlsCert.c_str(), options.tlsKey.c_str());
+  if (!tls->is_valid())
+    throw std::runtime_error("cannot use the TLS certificate " + options.tlsCert + " with the key " + options.tlsKey);
+  return tls;
+}
+
 }  // namespace
 
-HttpFront::HttpFront(AppServerService& service, std::string token, std::ostream& log, const text::Clock& clock)
-    : service_(service), token_(std::move(token)), log_(log), clock_(clock), server_(std::make_unique<Server>()) {
-  auto& http = server_->http;
+HttpFront::HttpFront(AppServerService& service, const Credentials& credentials, std::ostream& log,
+                     const text::Clock& clock, const FrontOptions& options)
+    : service_(service), credentials_(credentials), log_(log), clock_(clock), server_(std::make_unique<Server>()) {
+  server_->http = makeServer(options);
+  auto& http = *server_->http;
   http.set_tcp_nodelay(true);
   // One client keeps one connection for a whole run: hundreds of calls. An
   // idle connection is dropped after two seconds (the client simply connects
   // again), because stopping the server waits for idle connections to end.
   http.set_keep_alive_max_count(100000);
   http.set_keep_alive_timeout(2);
-  http.set_payload_max_length(std::size_t{256} << 20);
+  http.set_payload_max_length(options.maxBody);
 
-  auto handler = [this](const httplib::Request& req, httplib::Response& res) {
-    const auto started = std::chrono::steady_clock::now();
-    int status = 200;
-    json answer;
-    std::string outcome;
-    std::string body;
-
-    std::string auth = req.get_header_value(std::string(wire::AuthorizationHeader));
-    std::string_view given = auth;
-    bool bearer = given.substr(0, wire::BearerPrefix.size()) == wire::BearerPrefix;
-    if (bearer) given.remove_prefix(wire::BearerPrefix.size());
-    if (!token_.empty() && !(bearer && tokensEqual(given, token_))) {
-      status = 401;
-      answer = {{"error", "the call carries no token or a wrong one"}};
-    } else if (req.method != "POST") {
+  // Runs before the body is read: a caller without a valid token, or with a
+  // body over the limit, costs the server no more than the headers.
+  const std::size_t maxBody = options.maxBody;
+  http.set_pre_routing_handler([this, maxBody](const httplib::Request& req, httplib::Response& res) {
+    int status = 0;
+    std::string error;
+    if (req.method != "POST") {
       status = 405;
-      answer = {{"error", "only POST is served"}};
-    } else {
-      json request = json::parse(req.body, nullptr, /*allow_exceptions=*/false);
-      try {
-        if (request.is_discarded()) throw RequestError(400, "malformed request: the body is not JSON");
-        answer = service_.handle(req.path, request);
-        outcome = outcomeOf(answer);
-      } catch (const RequestError& e) {
-        status = e.status();
-        answer = {{"error", e.what()}};
-      } catch (const MalformedPacket& e) {
-        status = 400;
-        answer = {{"error", std::string("malformed request: ") + e.what()}};
-      } catch (const UnsupportedBlock& e) {
-        status = 422;
-        answer = {{"error", e.what()}};
-      } catch (const db::Error& e) {
-        status = 500;
-        answer = {{"error", e.what()}, {"sqlState", e.sqlState()}};
-      } catch (const std::exception& e) {
-        status = 500;
-        answer = {{"error", e.what()}};
-      }
+      error = "only POST is served";
+    } else if (!credentials_.identify(bearerOf(req.get_header_value(std::string(wire::AuthorizationHeader))))) {
+      status = 401;
+      error = "the call carries no token or a wrong one";
+    } else if (req.get_header_value<std::uint64_t>("Content-Length") > maxBody) {
+      status = 413;
+      error = "the body is larger than " + std::to_string(maxBody) + " bytes";
     }
-    try {
-      body = answer.dump();
-    } catch (const json::exception&) {
-      status = 500;
-      answer = {{"error", "the database returned text that is not valid UTF-8"}};
-      body = answer.dump();
-    }
-    if (status != 200) outcome = answer.value("error", std::string());
-
+    if (status == 0) return httplib::Server::HandlerResponse::Unhandled;
     res.status = status;
+    // The body is left unread; the connection cannot carry another call.
+    res.set_header("Connection", "close");
+    res.set_content(json{{"error", error}}.dump(), std::string(wire::JsonContentType));
+    logLine(now() + " " + req.remote_addr + " - " + req.method + " " + req.path + " " + std::to_string(status) +
+            " 0ms " + error);
+    return httplib::Server::HandlerResponse::Handled;
+  });
+
+  http.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+    const auto started = std::chrono::steady_clock::now();
+    const Caller caller =
+        credentials_.identify(bearerOf(req.get_header_value(std::string(wire::AuthorizationHeader)))).value();
+    Reply reply;
+    Answered a = answerCall(service_, req, caller, reply);
+    std::string body;
+    try {
+      body = a.answer.dump();
+    } catch (const json::exception&) {
+      a = {500, {{"error", "the database returned text that is not valid UTF-8"}}};
+      body = a.answer.dump();
+    }
+    const std::string outcome = a.status == 200 ? outcomeOf(a.answer) : a.answer.value("error", std::string());
+    res.status = a.status;
     res.set_content(body, std::string(wire::JsonContentType));
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    logLine(text::formatDateTime("YYYY-MM-DD HH:NN:SS.zzz", clock_.now()) + " " + req.remote_addr + " " +
-            req.method + " " + req.path + " " + std::to_string(status) + " " + std::to_string(ms.count()) + "ms " +
-            outcome);
-  };
-  http.Post(".*", handler);
-  http.Get(".*", handler);
-  http.Put(".*", handler);
-  http.Delete(".*", handler);
+    logLine(now() + " " + req.remote_addr + " " + caller.name() + " " + req.method + " " + req.path + " " +
+            std::to_string(a.status) + " " + std::to_string(ms.count()) + "ms " + outcome);
+    if (a.status == 200 && !reply.write.empty())
+      logLine(now() + " AUDIT unit=" + caller.name() + " write=" + reply.write + " rows=" + std::to_string(reply.rows));
+  });
 }
 
 HttpFront::~HttpFront() { stop(); }
 
 int HttpFront::bind(const std::string& address, int port) {
-  auto& http = server_->http;
+  auto& http = *server_->http;
   if (port == 0) return http.bind_to_any_port(address);
   return http.bind_to_port(address, port) ? port : -1;
 }
 
-bool HttpFront::listen() { return server_->http.listen_after_bind(); }
+bool HttpFront::listen() { return server_->http->listen_after_bind(); }
 
-void HttpFront::stop() { server_->http.stop(); }
+void HttpFront::stop() { server_->http->stop(); }
+
+std::string HttpFront::now() const { return text::formatDateTime("YYYY-MM-DD HH:NN:SS.zzz", clock_.now()); }
 
 void HttpFront::logLine(const std::string& line) {
   std::lock_guard lock(logMutex_);

@@ -1,27 +1,44 @@
 // HttpFront: casesync-appserver's HTTP side. It accepts the POSTs of
-// appserver/Wire.h, checks the token, hands the JSON body to the service and
-// writes one log line per call (time, peer, method, path, status, duration
-// and a short outcome — never the token or the rows).
+// appserver/Wire.h, hands the JSON body to the service and writes one log
+// line per call (time, peer, unit, method, path, status, duration and a
+// short outcome) and one audit line per write (time, unit, kind of write,
+// rows) — never a token or case data.
 //
-// Owns the HTTP server; borrows the service and the log stream. bind() and
-// listen() run on the main thread, stop() may come from any thread; the
-// handlers run on the HTTP server's worker threads.
+// Before a body is read, a call must be a POST, carry a token the
+// credentials know (401 at once) and declare a body no larger than the
+// limit (413); over TLS when a certificate is given.
+//
+// Owns the HTTP server; borrows the service, the credentials and the log
+// stream. bind() and listen() run on the main thread, stop() may come from
+// any thread; the handlers run on the HTTP server's worker threads.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
 
 #include "AppServerService.h"
+#include "Credentials.h"
 #include "text/Clock.h"
 
 namespace casesync::appserver {
 
+struct FrontOptions {
+  // 100 cases of the upload are well under a megabyte, a county's status
+  // list less; this leaves room for wide rows without letting a caller make
+  // the server hold hundreds of megabytes.
+  std::size_t maxBody = std::size_t{16} << 20;
+  std::string tlsCert;  // PEM files; both empty: plain HTTP
+  std::string tlsKey;
+};
+
 class HttpFront {
  public:
-  // An empty token admits every call.
-  HttpFront(AppServerService& service, std::string token, std::ostream& log, const text::Clock& clock);
+  // Throws std::runtime_error when the TLS certificate or key cannot be used.
+  HttpFront(AppServerService& service, const Credentials& credentials, std::ostream& log, const text::Clock& clock,
+            const FrontOptions& options = {});
   ~HttpFront();
   HttpFront(const HttpFront&) = delete;
   HttpFront& operator=(const HttpFront&) = delete;
@@ -36,9 +53,10 @@ class HttpFront {
  private:
   struct Server;
   void logLine(const std::string& line);
+  std::string now() const;
 
   AppServerService& service_;
-  std::string token_;
+  const Credentials& credentials_;
   std::ostream& log_;
   const text::Clock& clock_;
   std::mutex logMutex_;

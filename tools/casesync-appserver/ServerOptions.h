@@ -1,7 +1,7 @@
 // The command line of casesync-appserver. Pure; main thread.
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,9 +11,14 @@ struct ServerOptions {
   std::string listen = "127.0.0.1";
   int port = 211;
   std::string connectionString;  // from --db
-  std::string token;             // empty: no token required
+  std::string token;             // the shared county-wide token; empty: none
+  std::string unitsFile;         // --units: one credential per unit
   std::string serverName;        // the registered name clients ask for
+  std::size_t maxBody = std::size_t{16} << 20;
+  std::string tlsCert, tlsKey;
+  bool allowAnonymous = false;
   bool help = false;
+  std::string newTokenFor;  // `new-token UNITCODE`: print a token and its line, serve nothing
 };
 
 // Parses the arguments after the program name. `tokenFromEnvironment` is the
@@ -24,6 +29,9 @@ ServerOptions parseServerOptions(const std::vector<std::string>& args, const std
 // "--db" takes a SQLite file or a connection string: text with '=' in it is
 // taken as a connection string as it stands.
 std::string connectionStringForDb(const std::string& db);
+
+// Whether `address` reaches only this machine (127.0.0.0/8, ::1, localhost).
+bool isLoopbackAddress(const std::string& address);
 
 extern const char* const kServerUsage;
 

@@ -1,7 +1,11 @@
 // casesync-appserver: the application server of the application-server path.
 // Serves the handshake, the remote methods and the remote dataset providers
-// over HTTP/JSON in front of one database connection. See ServerOptions.cpp
-// for the command line.
+// over HTTP/JSON (or HTTPS) in front of one database connection. See
+// ServerOptions.cpp for the command line.
+//
+// Exit status: 0 stopped by a signal, 64 a usage error (a bad command line,
+// or an unsafe one such as serving the network with no token), 1 the server
+// could not start or serve.
 #include <pthread.h>
 #include <signal.h>
 
@@ -12,6 +16,7 @@
 #include <thread>
 
 #include "AppServerService.h"
+#include "Credentials.h"
 #include "HttpFront.h"
 #include "ServerOptions.h"
 #include "db/Connection.h"
@@ -19,44 +24,62 @@
 
 using namespace casesync;
 
-int main(int argc, char** argv) {
-  appserver::ServerOptions options;
-  try {
-    const char* envToken = std::getenv("CASESYNC_APPSERVER_TOKEN");
-    options = appserver::parseServerOptions({argv + 1, argv + argc}, envToken ? envToken : "");
-  } catch (const std::invalid_argument& e) {
-    std::cerr << "casesync-appserver: " << e.what() << "\n" << appserver::kServerUsage;
-    return 2;
-  }
-  if (options.help) {
-    std::cout << appserver::kServerUsage;
-    return 0;
-  }
+namespace {
 
-  // The signals are taken by one waiting thread, not by a handler: stopping
-  // the HTTP server is not something a signal handler may do. Blocked here,
-  // before any thread starts, so every thread inherits the mask.
+constexpr int kUsageError = 64;
+constexpr int kCannotServe = 1;
+
+int printNewToken(const std::string& unit) {
+  if (!appserver::isUnitCode(unit)) {
+    std::cerr << "casesync-appserver: \"" << unit << "\" cannot be a unit code (empty, blank or '#')\n";
+    return kUsageError;
+  }
+  const std::string token = appserver::newToken();
+  std::cout << token << "\n" << appserver::unitsFileLine(unit, token) << "\n";
+  return 0;
+}
+
+// Serves until SIGINT or SIGTERM. The signals are taken by one waiting
+// thread, not by a handler: stopping the HTTP server is not something a
+// signal handler may do. Blocked before any thread starts, so every thread
+// inherits the mask.
+int serve(const appserver::ServerOptions& options) {
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+  std::vector<appserver::UnitCredential> units;
+  if (!options.unitsFile.empty()) units = appserver::readUnitsFile(options.unitsFile);
+  const appserver::Credentials credentials(options.token, std::move(units));
+  const bool loopback = appserver::isLoopbackAddress(options.listen);
+  if (!loopback && !credentials.required() && !options.allowAnonymous) {
+    std::cerr << "casesync-appserver: refusing to serve " << options.listen
+              << " without --units or --token: anyone on the network could read and change every case "
+                 "(--allow-anonymous if that is really meant)\n";
+    return kUsageError;
+  }
+  if (!loopback && options.tlsCert.empty())
+    std::cerr << "casesync-appserver: warning: serving " << options.listen
+              << " without TLS; tokens and cases cross the network readable (--tls-cert, --tls-key)\n";
+
   std::unique_ptr<db::Connection> db;
   try {
     db = db::openConnection(options.connectionString);
   } catch (const std::exception& e) {
     std::cerr << "casesync-appserver: cannot open the database: " << e.what() << "\n";
-    return 1;
+    return kCannotServe;
   }
 
   text::SystemClock clock;
   appserver::AppServerService service(*db, options.serverName, clock);
-  appserver::HttpFront front(service, options.token, std::cerr, clock);
+  appserver::HttpFront front(service, credentials, std::cerr, clock,
+                             {options.maxBody, options.tlsCert, options.tlsKey});
   int port = front.bind(options.listen, options.port);
   if (port < 0) {
     std::cerr << "casesync-appserver: cannot listen on " << options.listen << ":" << options.port << "\n";
-    return 1;
+    return kCannotServe;
   }
   std::cout << "casesync-appserver listening on " << options.listen << ":" << port << std::endl;
 
@@ -78,5 +101,31 @@ int main(int argc, char** argv) {
   pthread_kill(waiter.native_handle(), SIGTERM);
   waiter.join();
   db->close();
-  return served ? 0 : 1;
+  return served ? 0 : kCannotServe;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  appserver::ServerOptions options;
+  try {
+    const char* envToken = std::getenv("CASESYNC_APPSERVER_TOKEN");
+    options = appserver::parseServerOptions({argv + 1, argv + argc}, envToken ? envToken : "");
+  } catch (const std::invalid_argument& e) {
+    std::cerr << "casesync-appserver: " << e.what() << "\n" << appserver::kServerUsage;
+    return kUsageError;
+  }
+  if (options.help) {
+    std::cout << appserver::kServerUsage;
+    return 0;
+  }
+  try {
+    if (!options.newTokenFor.empty()) return printNewToken(options.newTokenFor);
+    return serve(options);
+  } catch (const std::exception& e) {
+    // A units file or certificate that cannot be used, no random source:
+    // the server cannot run, which is what 1 says.
+    std::cerr << "casesync-appserver: " << e.what() << "\n";
+    return kCannotServe;
+  }
 }

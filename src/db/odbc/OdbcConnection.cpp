@@ -84,6 +84,13 @@ class OdbcConnection final : public Connection {
     });
   }
 
+  std::unique_ptr<Cursor> query(std::string_view sql, const std::vector<Value>& params) override {
+    return session_->operation([&]() -> std::unique_ptr<Cursor> {
+      requireOpen();
+      return sqlite_ ? open(rewriteTsqlForSqlite(sql), &params) : open(sql, &params);
+    });
+  }
+
   const std::vector<ErrorRecord>& errors() const override { return session_->errors(); }
 
   std::vector<ColumnInfo> tableColumns(std::string_view table) override {
@@ -146,10 +153,19 @@ class OdbcConnection final : public Connection {
     return sqlite_ && !changesRows(sql) ? -1 : total;
   }
 
-  std::unique_ptr<OdbcCursor> open(std::string_view sql) {
+  // Input parameters are read when the statement runs, so their buffers
+  // need not outlive this call.
+  std::unique_ptr<OdbcCursor> open(std::string_view sql, const std::vector<Value>* params = nullptr) {
     StatementHandle statement = newStatement();
     SQLHSTMT st = statement.get();
-    SQLRETURN rc = session_->text().execDirect(st, sql);
+    SQLRETURN rc;
+    if (params) {
+      session_->check(session_->text().prepare(st, sql), SQL_HANDLE_STMT, st, "preparing a query");
+      BoundParameters bound(*session_, st, *params);
+      rc = ::SQLExecute(st);
+    } else {
+      rc = session_->text().execDirect(st, sql);
+    }
     session_->check(rc, SQL_HANDLE_STMT, st, "opening a query");
     // Skip the row counts of statements before the first result set.
     for (;;) {

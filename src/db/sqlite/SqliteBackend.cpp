@@ -176,35 +176,50 @@ std::int64_t SqliteBackend::execute(std::string_view sql) {
   });
 }
 
+SqliteStatement SqliteBackend::prepareBound(std::string_view sql, const std::vector<Value>& params) {
+  std::string text = rewriteTsqlForSqlite(sql);
+  std::string_view rest;
+  SqliteStatement stmt = prepare(text, &rest);
+  if (!stmt || !onlyBlanks(rest))
+    throwRecord("HY000", "a statement with bound parameters must be exactly one statement");
+  sqlite3_stmt* s = stmt.get();
+  if (::sqlite3_bind_parameter_count(s) != static_cast<int>(params.size()))
+    throwRecord("07002", "the statement has " + std::to_string(::sqlite3_bind_parameter_count(s)) +
+                             " parameters but " + std::to_string(params.size()) + " values were given");
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const Value& v = params[i];
+    const int at = static_cast<int>(i + 1);
+    int rc;
+    if (v.isNull())
+      rc = ::sqlite3_bind_null(s, at);
+    else if (v.isText())
+      rc = ::sqlite3_bind_text64(s, at, v.text().data(), v.text().size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    else if (v.isInteger())
+      rc = ::sqlite3_bind_int64(s, at, v.integer());
+    else if (v.isReal())
+      rc = ::sqlite3_bind_double(s, at, v.real());
+    else
+      rc = ::sqlite3_bind_int(s, at, v.boolean() ? 1 : 0);
+    if (rc != SQLITE_OK) failWithSqliteError(rc);
+  }
+  return stmt;
+}
+
 std::int64_t SqliteBackend::execute(std::string_view sql, const std::vector<Value>& params) {
   return guarded([&] {
     handle();
-    std::string text = rewriteTsqlForSqlite(sql);
-    std::string_view rest;
-    SqliteStatement stmt = prepare(text, &rest);
-    if (!stmt || !onlyBlanks(rest))
-      throwRecord("HY000", "a statement with bound parameters must be exactly one statement");
-    sqlite3_stmt* s = stmt.get();
-    if (::sqlite3_bind_parameter_count(s) != static_cast<int>(params.size()))
-      throwRecord("07002", "the statement has " + std::to_string(::sqlite3_bind_parameter_count(s)) +
-                               " parameters but " + std::to_string(params.size()) + " values were given");
-    for (std::size_t i = 0; i < params.size(); ++i) {
-      const Value& v = params[i];
-      const int at = static_cast<int>(i + 1);
-      int rc;
-      if (v.isNull())
-        rc = ::sqlite3_bind_null(s, at);
-      else if (v.isText())
-        rc = ::sqlite3_bind_text64(s, at, v.text().data(), v.text().size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-      else if (v.isInteger())
-        rc = ::sqlite3_bind_int64(s, at, v.integer());
-      else if (v.isReal())
-        rc = ::sqlite3_bind_double(s, at, v.real());
-      else
-        rc = ::sqlite3_bind_int(s, at, v.boolean() ? 1 : 0);
-      if (rc != SQLITE_OK) failWithSqliteError(rc);
-    }
+    SqliteStatement stmt = prepareBound(sql, params);
     return stepToEnd(stmt);
+  });
+}
+
+std::unique_ptr<Cursor> SqliteBackend::query(std::string_view sql, const std::vector<Value>& params) {
+  return guarded([&]() -> std::unique_ptr<Cursor> {
+    handle();
+    SqliteStatement stmt = prepareBound(sql, params);
+    int rc = ::sqlite3_step(stmt.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) failWithSqliteError(rc);
+    return std::make_unique<SqliteCursor>(*this, std::move(stmt), rc);
   });
 }
 

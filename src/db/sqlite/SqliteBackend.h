@@ -28,6 +28,7 @@ class SqliteBackend final : public Connection {
   std::int64_t execute(std::string_view sql) override;
   std::int64_t execute(std::string_view sql, const std::vector<Value>& params) override;
   std::unique_ptr<Cursor> query(std::string_view sql) override;
+  std::unique_ptr<Cursor> query(std::string_view sql, const std::vector<Value>& params) override;
   const std::vector<ErrorRecord>& errors() const override { return errors_; }
   std::vector<ColumnInfo> tableColumns(std::string_view table) override;
   std::string dbmsName() const override { return "SQLite"; }
@@ -44,6 +45,8 @@ class SqliteBackend final : public Connection {
 
   // Prepares the first statement of `sql`; `rest` receives the unparsed tail.
   SqliteStatement prepare(std::string_view sql, std::string_view* rest = nullptr);
+  // One statement with its parameters bound; throws when the text holds more.
+  SqliteStatement prepareBound(std::string_view sql, const std::vector<Value>& params);
   // Runs every statement of `sql` to its end; affected rows, or -1 when none reports any.
   std::int64_t runAll(std::string_view sql);
   std::int64_t stepToEnd(SqliteStatement& statement);

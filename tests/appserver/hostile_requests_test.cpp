@@ -231,6 +231,7 @@ TEST(HostileRequests, EachTokenSeesItsOwnBusiness) {
     for (const auto& c : cases) out.insert(f.idOf(c));
     return out;
   };
+  f.server.server->execute("UPDATE Child SET 上传时间='2024-05-30 08:00:00'");
   const std::string pageA = appserver::downloadPageCommand(true, "3201020100", "", "2000-01-01 00:00:00", "");
   auto mine = f.post("/method/GetChildData", commandBody(pageA).dump(), kTokenA);
   ASSERT_EQ(mine->status, 200) << mine->body;
@@ -241,13 +242,15 @@ TEST(HostileRequests, EachTokenSeesItsOwnBusiness) {
   ASSERT_EQ(county->status, 200) << county->body;
   EXPECT_EQ(ids(county), idsOf(f.casesB));
 
-  // Verification of another unit's identifiers finds nothing.
+  // Verification finds the unit's own case, not the other unit's.
   const std::string both = "'" + f.idOf(f.casesA[0]) + "','" + f.idOf(f.casesB[0]) + "'";
-  const std::string uploadTime = f.casesB[0]["上传时间"].toText();
+  const std::string uploadTime = "2024-05-30 08:00:00";
   auto verify = f.post("/provider/OraAddProvider/open",
                        json{{"command", appserver::verifyQuery(uploadTime, both)}, {"fetchRows", true}}.dump(), kTokenA);
   ASSERT_EQ(verify->status, 200) << verify->body;
-  EXPECT_TRUE(appserver::packetFromJson(json::parse(verify->body).at("packet")).rows.empty());
+  const auto found = appserver::packetFromJson(json::parse(verify->body).at("packet"));
+  ASSERT_EQ(found.rows.size(), 1u);
+  EXPECT_EQ(found.rows[0][0].toText(), f.idOf(f.casesA[0]));
 
   // The status list of unit A holds A and the unit below it, not B.
   auto list = f.post("/provider/OraPrdTranMain/open", commandBody(departmentListCommand(kUnitA, 0, {})).dump(),

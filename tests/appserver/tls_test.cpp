@@ -63,7 +63,7 @@ TEST(Tls, TheServerIsVerifiedAndAnyFailureIsASocketError) {
   // A plain-HTTP client gets no answer from the TLS server, and writes nothing.
   const std::string before = databaseImage(f.dir.file("server.db"));
   httplib::Client plain("127.0.0.1", f.process->port());
-  auto res = plain.Post("/method/pExeSql", R"({"command": "DELETE CHILD WHERE 儿童内码 IN('1')"})", "application/json");
+  auto res = plain.Post("/method/pExeSql", R"x({"command": "DELETE CHILD WHERE 儿童内码 IN('1')"})x", "application/json");
   EXPECT_FALSE(res && res->status == 200);
   EXPECT_EQ(databaseImage(f.dir.file("server.db")), before);
 }

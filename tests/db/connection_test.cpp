@@ -173,6 +173,17 @@ TEST_P(ConnectionTest, RowEditingBindsValues) {
   EXPECT_EQ(c->integer("针次"), 7);
   EXPECT_EQ(c->text("备注"), "中文'备注");
   EXPECT_FALSE(c->next());
+  c.reset();
+
+  // A query with bound values: a value is never read as SQL, and the text
+  // must be one statement.
+  auto q = db_->query("select 儿童内码 from Child where 儿童姓名=? or 儿童内码 like ? order by 儿童内码",
+                      {Value("O'Brien; drop table Child"), Value("none%")});
+  ASSERT_TRUE(q->next());
+  EXPECT_EQ(q->text("儿童内码"), "1");
+  EXPECT_FALSE(q->next());
+  q.reset();
+  EXPECT_THROW(db_->query("select 1 where ?=1", {}), Error);
 
   // Without a key an update would touch every row; mismatched lists are refused before anything runs.
   EXPECT_THROW(updateRow(*db_, "Child", {}, {}, {"针次"}, {Value(1)}), Error);

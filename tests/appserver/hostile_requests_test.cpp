@@ -172,6 +172,8 @@ TEST(HostileRequests, AreRefusedAndChangeNothing) {
       {"a status column the window never edits", "/provider/OraPrdTranMain/apply",
        departmentEdit(kUnitA, kUnitA, "状态", "F").dump(), kTokenA, 403},
       {"a field name that is SQL", "/provider/OraAddProvider/apply", badFieldBody.dump(), kTokenA, 400},
+      {"a line break to forge a log line", "/method/pExeSql%0A2024-06-01 AUDIT unit=32020301 write=batch-delete",
+       commandBody("x").dump(), kTokenA, 404},
       {"a malformed body", "/method/pExeSql", "{\"command\": ", kTokenA, 400},
       {"an oversized body", "/method/pExeSql", std::string(kMaxBody + 1, ' '), kTokenA, 413},
       {"no token", "/method/pExeSql", commandBody(appserver::deleteBatchStatement("'" + idA + "'")).dump(), "", 401},
@@ -192,7 +194,8 @@ TEST(HostileRequests, AreRefusedAndChangeNothing) {
 
   const std::string log = f.server.logText();
   for (const char* secret : {kTokenA, kTokenB, kCounty}) EXPECT_EQ(log.find(secret), std::string::npos) << secret;
-  EXPECT_EQ(log.find("AUDIT"), std::string::npos) << "a refused call wrote an audit line";
+  EXPECT_EQ(log.find("\n2024-06-01 AUDIT"), std::string::npos) << "a refused call wrote an audit line";
+  EXPECT_EQ(log.find(" AUDIT unit=32010201"), std::string::npos) << "a refused call wrote an audit line";
 }
 
 TEST(HostileRequests, TheTokenIsCheckedBeforeTheBodyIsRead) {

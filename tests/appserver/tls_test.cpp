@@ -83,7 +83,9 @@ TEST(Tls, AUnitRunsWithItsOwnTokenOverTls) {
   f.server.process = std::make_unique<testsupport::AppServerProcess>(
       testsupport::AppServerProcess::Options{f.server.dir.file("server.db"), "", "", f.server.dir.file("server.log")},
       args);
-  f.writeIni(f.appServerIni("Token=" + token + "\r\nUseTLS=1\r\nCAFile=" + certs.ca() + "\r\n"));
+  // The authority's file beside the host program, named relative to it.
+  std::filesystem::copy_file(certs.ca(), f.dir.file("county-ca.pem"));
+  f.writeIni(f.appServerIni("Token=" + token + "\r\nUseTLS=1\r\nCAFile=county-ca.pem\r\n"));
   for (int i = 0; i < 120; ++i) f.addLocal(f.makeCase("T"));
   auto fromServer = f.makeCase("F", "1");
   fromServer["上传时间"] = "2024-05-30 08:00:00.000";

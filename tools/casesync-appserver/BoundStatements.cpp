@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "RequestError.h"
@@ -77,8 +78,6 @@ std::vector<db::Value> textValues(const std::vector<std::string>& texts) {
 }
 
 DataPacket readAll(db::Connection& db, const std::string& sql, const std::vector<db::Value>& params) {
-  // Bound parameters need the statement form of query; the connection offers
-  // it through a cursor over execute's sibling.
   auto cursor = db.query(sql, params);
   return readPacket(*cursor);
 }

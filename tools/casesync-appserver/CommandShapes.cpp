@@ -196,16 +196,4 @@ DepartmentList recogniseDepartmentList(std::string_view command) {
   refuse("OraPrdTranMain takes only the transfer status list");
 }
 
-std::string commandGist(std::string_view command) {
-  std::string gist;
-  int words = 0;
-  for (const Token& t : tokenizeSql(command)) {
-    if (t.kind != TokenKind::Word) continue;
-    if (!gist.empty()) gist += ' ';
-    gist += tokenText(command, t).substr(0, 24);
-    if (++words == 3) break;
-  }
-  return gist;
-}
-
 }  // namespace casesync::appserver

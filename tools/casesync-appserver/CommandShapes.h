@@ -66,8 +66,4 @@ BatchDelete recogniseBatchDelete(std::string_view command);
 DepartmentBlock recogniseDepartmentBlock(std::string_view command);
 DepartmentList recogniseDepartmentList(std::string_view command);
 
-// The first words of a refused command, for the log line: enough to tell
-// what was tried, never a whole statement with its values.
-std::string commandGist(std::string_view command);
-
 }  // namespace casesync::appserver

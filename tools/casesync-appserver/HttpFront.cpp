@@ -148,8 +148,13 @@ void HttpFront::stop() { server_->http->stop(); }
 std::string HttpFront::now() const { return text::formatDateTime("YYYY-MM-DD HH:NN:SS.zzz", clock_.now()); }
 
 void HttpFront::logLine(const std::string& line) {
+  // A path or a refused field name comes from the caller; a line break in
+  // it must not make a line of its own (a forged audit line, say).
+  std::string safe = line;
+  for (char& c : safe)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
   std::lock_guard lock(logMutex_);
-  log_ << line << '\n' << std::flush;
+  log_ << safe << '\n' << std::flush;
 }
 
 }  // namespace casesync::appserver

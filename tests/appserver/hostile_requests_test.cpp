@@ -152,6 +152,13 @@ TEST(HostileRequests, AreRefusedAndChangeNothing) {
          return b.dump();
        }(),
        kCounty, 403},
+      {"arbitrary SQL as the status list's apply command", "/provider/OraPrdTranMain/apply",
+       [&] {
+         json b = departmentEdit(kUnitA, kUnitA, "间隔天数", 40);
+         b["command"] = "UPDATE Department SET 状态='T'";
+         return b.dump();
+       }(),
+       kCounty, 403},
       {"a stacked statement", "/method/pExeSql",
        commandBody(appserver::deleteBatchStatement("'" + idA + "'") + "; DELETE FROM Child").dump(), kTokenA, 403},
       {"a comment trick", "/method/pExeSql",

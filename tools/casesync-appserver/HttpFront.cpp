@@ -95,6 +95,13 @@ HttpFront::HttpFront(AppServerService& service, std::string token, std::ostream&
 
     res.status = status;
     res.set_content(body, std::string(wire::JsonContentType));
+#ifdef CPPHTTPLIB_ZLIB_SUPPORT
+    // The HTTP library compresses the answer when the client accepts gzip or
+    // deflate, and takes request bodies compressed either way; saying so lets
+    // the client compress its requests too (a client that does not read this
+    // header simply sends them plain).
+    res.set_header(std::string(wire::AcceptEncodingHeader), std::string(wire::CompressedEncodings));
+#endif
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     logLine(text::formatDateTime("YYYY-MM-DD HH:NN:SS.zzz", clock_.now()) + " " + req.remote_addr + " " +
             req.method + " " + req.path + " " + std::to_string(status) + " " + std::to_string(ms.count()) + "ms " +

@@ -16,8 +16,9 @@
 //   cached). A number is copied through too, except inside CONVERT, whose
 //   width and style the rewrite reads: a text naming CONVERT keeps its
 //   numbers in the shape.
-// - As a safety net, the first statement of a shape is also rewritten in
-//   full; if the kept rewrite with its literals spliced in differs, the shape
+// - A shape is only noted the first time; the second time its rewrite is
+//   made and checked against the full rewrite of that statement (a safety
+//   net): if the kept rewrite with the literals spliced in differs, the shape
 //   is remembered as one to rewrite in full every time.
 //
 // The cache is per thread (each connection is used by one thread at a time,
@@ -144,9 +145,10 @@ std::vector<std::string> fillAll(const std::vector<Template>& templates, const s
   return out;
 }
 
-// The kept rewrite of one shape; `cacheable` false: rewrite its texts in full.
+// What is known of one shape: seen once so far, its kept rewrite, or that its
+// texts must be rewritten in full.
 struct ShapePlan {
-  bool cacheable = true;
+  enum State { SeenOnce, Kept, Uncacheable } state = SeenOnce;
   std::vector<StepTemplate> steps;
 
   std::vector<SqliteStep> fill(const std::vector<std::string_view>& literals) const {
@@ -185,7 +187,7 @@ ShapePlan rewriteShape(std::vector<Token> tokens, const Lifted& lifted) {
 
 class ShapeCache {
  public:
-  const ShapePlan* find(std::string_view key) {
+  ShapePlan* find(std::string_view key) {
     auto it = index_.find(key);
     if (it == index_.end()) return nullptr;
     entries_.splice(entries_.begin(), entries_, it->second);
@@ -219,19 +221,28 @@ std::vector<SqliteStep> planTsqlForSqlite(std::string_view tsql) {
   if (!lifted) return tsql::planTokens(tokens);
 
   thread_local ShapeCache cache;
-  if (const ShapePlan* known = cache.find(lifted->key))
-    return known->cacheable ? known->fill(lifted->literals) : tsql::planTokens(tokens);
-
+  ShapePlan* known = cache.find(lifted->key);
+  if (known && known->state == ShapePlan::Kept) return known->fill(lifted->literals);
   std::vector<SqliteStep> full = tsql::planTokens(tokens);  // throws for a batch it cannot run: nothing kept
+  // A shape seen once is only noted: many texts (a column list that varies
+  // with the values present) never come again, and keeping a rewrite of
+  // them would cost more than it saves.
+  if (!known) {
+    cache.insert(std::move(lifted->key), ShapePlan{});
+    return full;
+  }
+  if (known->state == ShapePlan::Uncacheable) return full;
+
   ShapePlan shape;
+  bool same = false;
   try {
     shape = rewriteShape(std::move(tokens), *lifted);
-    shape.cacheable = samePlan(shape.fill(lifted->literals), full);
+    same = samePlan(shape.fill(lifted->literals), full);
   } catch (const Error&) {
-    shape.cacheable = false;
   }
-  if (!shape.cacheable) shape.steps.clear();
-  cache.insert(std::move(lifted->key), std::move(shape));
+  if (!same) shape.steps.clear();
+  shape.state = same ? ShapePlan::Kept : ShapePlan::Uncacheable;
+  *known = std::move(shape);
   return full;
 }
 

@@ -54,6 +54,8 @@ TEST(TsqlShapeCache, SecondStatementOfAShapeGetsItsOwnLiteralsBack) {
       {"update a set x=1 update b set y='2'", "update a set x=3 update b set y='4'; delete from c where z=5"},
   };
   for (const auto& [teach, sql] : cases) {
+    // A shape is kept from its second statement on.
+    planTsqlForSqlite(teach);
     planTsqlForSqlite(teach);
     expectSamePlan(planTsqlForSqlite(sql), planTsqlForSqliteUncached(sql), sql);
     expectSamePlan(planTsqlForSqlite(teach), planTsqlForSqliteUncached(teach), teach);
@@ -67,7 +69,7 @@ TEST(TsqlShapeCache, BatchesItCannotRunFailEveryTime) {
 
 // More shapes than the cache keeps: the oldest are dropped, never confused.
 TEST(TsqlShapeCache, StaysRightPastItsBound) {
-  for (int round = 0; round < 2; ++round)
+  for (int round = 0; round < 3; ++round)
     for (int i = 0; i < 600; ++i) {
       const std::string sql = "select top " + std::to_string(round + 1) + " a from t" + std::to_string(i) +
                               " where b='" + std::to_string(i * round) + "'";

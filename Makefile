@@ -5,6 +5,8 @@
 #   make fuzz   libFuzzer targets, each for FUZZ_SECONDS (default 60)
 #   make package  a Debian package of the build (cpack -G DEB)
 #   make bench  build and print the benchmark table (upload, download, forwarding, paging)
+#   make bench-wan  the application-server path through a slow loopback link (WAN_DELAY_MS,
+#               WAN_MBIT, WAN_DOWN, WAN_UP for other settings)
 #   make soak   build and run the soak: fault runs, clean runs, exactly-once check
 #               (SOAK_CASES, SOAK_RUNS, SOAK_SEED for other sizes; not part of make test)
 BUILD ?= build
@@ -17,7 +19,7 @@ JOBS ?= $(shell nproc)
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build test test-asan fuzz package demo bench soak clean
+.PHONY: all deps configure build test test-asan fuzz package demo bench bench-wan soak clean
 
 all: build
 
@@ -50,6 +52,9 @@ demo: deps build
 
 bench: deps build
 	bash scripts/bench $(BUILD)
+
+bench-wan: deps build
+	bash scripts/bench-wan $(BUILD)
 
 soak: deps build
 	bash scripts/soak $(BUILD)

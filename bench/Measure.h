@@ -43,12 +43,14 @@ struct Stopwatch {
 // One row of the table `make bench` prints (scripts/bench gathers the rows
 // of every benchmark): the step, the cases it handled, its wall and
 // processor seconds and peak resident memory, and the wall and processor
-// seconds of the bare statements on the same databases. A figure a
-// benchmark does not measure is passed as a negative number.
+// seconds of the bare statements on the same databases, the round trips to
+// the server per case (counted: statements or calls sent) and the bytes per
+// case on the wire (application-server path). A figure a benchmark does not
+// measure is passed as a negative number.
 inline void printTableRow(const char* step, std::size_t cases, double wall, double cpu, long peakKb, double floorWall,
-                          double floorCpu) {
-  std::printf("bench-row\t%s\t%zu\t%.4f\t%.4f\t%ld\t%.4f\t%.4f\n", step, cases, wall, cpu, peakKb, floorWall,
-              floorCpu);
+                          double floorCpu, double roundTripsPerCase, double bytesPerCase = -1) {
+  std::printf("bench-row\t%s\t%zu\t%.4f\t%.4f\t%ld\t%.4f\t%.4f\t%.4f\t%.1f\n", step, cases, wall, cpu, peakKb,
+              floorWall, floorCpu, roundTripsPerCase, bytesPerCase);
   std::fflush(stdout);
 }
 

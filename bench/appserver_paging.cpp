@@ -23,6 +23,7 @@
 #include <string>
 
 #include "../tests/appserver/AppServerProcess.h"
+#include "LinkProxy.h"
 #include "Measure.h"
 #include "appserver/AppSrvStatements.h"
 #include "appserver/RemoteMethods.h"
@@ -152,9 +153,11 @@ int main(int argc, char** argv) {
   }
 
   testsupport::AppServerProcess server({file, "", "", dir.file("server.log")});
+  // The link runs through a counting proxy (no delay, no cap) for the bytes on the wire.
+  bench::LinkProxy proxy({server.port()});
   appserver::SocketApp link;
   link.setAddress("127.0.0.1");
-  link.setPort(server.port());
+  link.setPort(proxy.port());
   link.setServerName(std::string(appserver::wire::DefaultServerName));
   link.open();
   started = std::chrono::steady_clock::now();
@@ -169,6 +172,7 @@ int main(int argc, char** argv) {
   const double clientCpu = cpuSeconds() - cpu;
   const double serverCpu = processCpuSeconds(server.pid());
   long serverKb = server.peakMemoryKb();
+  const double bytes = static_cast<double>(proxy.counters().bytesUp + proxy.counters().bytesDown);
   link.close();
   server.stop();
 
@@ -177,7 +181,11 @@ int main(int argc, char** argv) {
   std::printf("through the link: %zu cases in %zu calls, %.2f s = %.0f cases/s (CPU: client %.2f s, server %.2f s)\n",
               n, pages, s, n / s, clientCpu, serverCpu);
   std::printf("peak memory: client %ld kB, server %ld kB\n", usage.ru_maxrss, serverKb);
+  std::printf("on the wire: %.0f bytes up, %.0f bytes down, %.1f bytes per case\n",
+              static_cast<double>(proxy.counters().bytesUp.load()), static_cast<double>(proxy.counters().bytesDown.load()),
+              bytes / static_cast<double>(n ? n : 1));
   // Client and server together do what the bare statements do in one process.
-  bench::printTableRow("app paging", n, s, clientCpu + serverCpu, usage.ru_maxrss, bareWall, bareCpu);
+  bench::printTableRow("app paging", n, s, clientCpu + serverCpu, usage.ru_maxrss, bareWall, bareCpu,
+                       static_cast<double>(pages) / static_cast<double>(n ? n : 1), bytes / static_cast<double>(n ? n : 1));
   return n == cases ? 0 : 1;
 }

@@ -6,7 +6,8 @@
 //   bench_download [N ...]        (default: 10000 100000)
 //
 // The floor replays, through the SQLite C API, the very statements the step
-// sent (already rewritten into SQLite's dialect), so the difference is our own
+// sent (StatementTape.h: already in SQLite's dialect, only the columns the
+// step read, bound texts prepared once), so the difference is our own
 // work per case: reading rows, building statements, the dialect rewrite,
 // logging; "us/case" is that difference in processor time per case, the
 // figure the wall clock blurs on a shared machine. Both run with WAL and
@@ -31,14 +32,13 @@
 #include <vector>
 
 #include "Measure.h"
+#include "StatementTape.h"
 #include "db/Connection.h"
 #include "db/RowEditor.h"
-#include "db/TsqlDialect.h"
 #include "download/DirectDownload.h"
 #include "fixtures/CaseGenerator.h"
 #include "fixtures/Schema.h"
 #include "support/FixedHost.h"
-#include "support/ForwardingConnection.h"
 #include "support/QuietView.h"
 #include "text/SystemClock.h"
 #include "transfer/UpDownChild.h"
@@ -84,52 +84,17 @@ class BoxPrintingView final : public testsupport::QuietView {
   }
 };
 
-// Writes every statement that passes, with its parameters, to a file as it
-// goes, so the floor can replay exactly what the step sent.
-class StatementTap : public testsupport::ForwardingConnection {
- public:
-  StatementTap(std::unique_ptr<db::Connection> inner, std::ofstream& out, char side)
-      : ForwardingConnection(std::move(inner)), out_(out), side_(side) {}
-  std::int64_t execute(std::string_view sql) override {
-    write('E', db::rewriteTsqlForSqlite(sql), {});
-    return ForwardingConnection::execute(sql);
-  }
-  std::int64_t execute(std::string_view sql, const std::vector<db::Value>& params) override {
-    write('P', sql, params);
-    return ForwardingConnection::execute(sql, params);
-  }
-  std::unique_ptr<db::Cursor> query(std::string_view sql) override {
-    write('Q', db::rewriteTsqlForSqlite(sql), {});
-    return ForwardingConnection::query(sql);
-  }
-
- private:
-  void text(std::string_view s) {
-    const auto n = static_cast<std::uint32_t>(s.size());
-    out_.write(reinterpret_cast<const char*>(&n), sizeof n);
-    out_.write(s.data(), s.size());
-  }
-  void write(char kind, std::string_view sql, const std::vector<db::Value>& params) {
-    out_.put(side_);
-    out_.put(kind);
-    text(sql);
-    text(std::to_string(params.size()));
-    for (const auto& v : params) {
-      out_.put(v.isNull() ? 'n' : v.isText() ? 't' : v.isInteger() ? 'i' : v.isReal() ? 'r' : 'b');
-      text(v.toText());
-    }
-  }
-  std::ofstream& out_;
-  char side_;
-};
-
 // One download by the real step; `tap` (when open) receives every statement.
-void runDownload(const fs::path& dir, const fs::path& localFile, std::ofstream* tap) {
+// Returns the statements sent to the server when tapped, else 0.
+std::size_t runDownload(const fs::path& dir, const fs::path& localFile, std::ofstream* tap) {
   std::unique_ptr<db::Connection> local = openDb(localFile);
   std::unique_ptr<db::Connection> server = openDb(dir / "server.db");
+  bench::TapingConnection* tapedServer = nullptr;
   if (tap) {
-    local = std::make_unique<StatementTap>(std::move(local), *tap, 'L');
-    server = std::make_unique<StatementTap>(std::move(server), *tap, 'S');
+    local = std::make_unique<bench::TapingConnection>(std::move(local), *tap, false);
+    auto s = std::make_unique<bench::TapingConnection>(std::move(server), *tap, true);
+    tapedServer = s.get();
+    server = std::move(s);
   }
   BoxPrintingView view;
   testsupport::FixedHost host(kUnit);
@@ -143,65 +108,14 @@ void runDownload(const fs::path& dir, const fs::path& localFile, std::ofstream* 
   form.LastDownTime = text::LocalDateTime{2000, 1, 1, 0, 0, 0, 0};
   DirectDownload(form).BitBtnDownLoadClick();
   if (!form.UploadAllowed) std::fprintf(stderr, "download reported a failure\n");
+  return tapedServer ? tapedServer->roundTrips() : 0;
 }
 
-struct RawDb {
-  sqlite3* db = nullptr;
-  explicit RawDb(const fs::path& file) {
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-      throw std::runtime_error("cannot open " + file.string());
-    sqlite3_busy_timeout(db, 15000);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, kSyncPragma, nullptr, nullptr, nullptr);
-  }
-  ~RawDb() { sqlite3_close_v2(db); }
-  RawDb(const RawDb&) = delete;
-  RawDb& operator=(const RawDb&) = delete;
-};
-
-// The floor: the recorded statements, bare, in order; every column of every
-// row read as text, the least a client must do.
+// The floor: the recorded statements, bare, in order (StatementTape.h).
 void replay(const fs::path& dir, const fs::path& localFile, const fs::path& statements) {
-  RawDb local(localFile), server(dir / "server.db");
-  std::ifstream in(statements, std::ios::binary);
-  auto text = [&in] {
-    std::uint32_t n = 0;
-    in.read(reinterpret_cast<char*>(&n), sizeof n);
-    std::string s(n, '\0');
-    in.read(s.data(), n);
-    return s;
-  };
-  std::size_t failures = 0;
-  for (int side; (side = in.get()) != EOF;) {
-    in.get();  // the kind does not matter to SQLite
-    const std::string sql = text();
-    const std::size_t count = std::stoul(text());
-    std::vector<std::pair<char, std::string>> params;
-    for (std::size_t i = 0; i < count; ++i) {
-      const char type = static_cast<char>(in.get());
-      params.emplace_back(type, text());
-    }
-    sqlite3* db = side == 'L' ? local.db : server.db;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-      ++failures;
-      continue;
-    }
-    for (std::size_t i = 0; i < params.size(); ++i) {
-      const int at = static_cast<int>(i + 1);
-      const auto& [type, v] = params[i];
-      if (type == 'n') sqlite3_bind_null(stmt, at);
-      else if (type == 'i' || type == 'b') sqlite3_bind_int64(stmt, at, std::stoll(v));
-      else if (type == 'r') sqlite3_bind_double(stmt, at, std::stod(v));
-      else sqlite3_bind_text(stmt, at, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
-    }
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-      for (int c = 0; c < sqlite3_column_count(stmt); ++c) (void)sqlite3_column_text(stmt, c);
-    if (rc != SQLITE_DONE) ++failures;
-    sqlite3_finalize(stmt);
-  }
-  if (failures) std::fprintf(stderr, "replay: %zu statements failed\n", failures);
+  bench::RawDb local(localFile), server(dir / "server.db");
+  if (const std::size_t failures = bench::replay(statements, local, server))
+    std::fprintf(stderr, "replay: %zu statements failed\n", failures);
 }
 
 void generate(const fs::path& dir, std::size_t n) {
@@ -286,9 +200,11 @@ int main(int argc, char** argv) {
       const double cpu = cpuSeconds() - cpu0;
       std::ofstream(resultFile) << s << " " << cpu << " " << merged(dir / "local.db") << " " << peakKiB();
     });
+    const fs::path tripsFile = dir / "trips.txt";
     inChild([&] {
       std::ofstream tap(dir / "statements.bin", std::ios::binary);
-      runDownload(dir, dir / "local-tap.db", &tap);
+      const std::size_t trips = runDownload(dir, dir / "local-tap.db", &tap);
+      std::ofstream(tripsFile) << trips;
     });
     fs::path floorFile = dir / "floor.txt";
     inChild([&] {
@@ -300,12 +216,15 @@ int main(int argc, char** argv) {
 
     double stepS = 0, stepCpu = 0, floorS = 0, floorCpu = 0;
     long cases = 0, stepPeak = 0, floorPeak = 0;
+    double trips = 0;
+    std::ifstream(tripsFile) >> trips;
     std::ifstream(resultFile) >> stepS >> stepCpu >> cases >> stepPeak;
     std::ifstream(floorFile) >> floorS >> floorCpu >> floorPeak;
     std::printf("%9ld %8.2f %7.2f %9.0f %9.1f | %8.2f %7.2f %9.0f %9.1f | %8.1f\n", cases, stepS, stepCpu,
                 cases / stepS, stepPeak / 1024.0, floorS, floorCpu, cases / floorS, floorPeak / 1024.0,
                 (stepCpu - floorCpu) / static_cast<double>(cases) * 1e6);
-    bench::printTableRow("download", static_cast<std::size_t>(cases), stepS, stepCpu, stepPeak, floorS, floorCpu);
+    bench::printTableRow("download", static_cast<std::size_t>(cases), stepS, stepCpu, stepPeak, floorS, floorCpu,
+                         cases > 0 ? trips / static_cast<double>(cases) : -1);
     fs::remove_all(dir);
   }
   fs::remove_all(root);

@@ -1,10 +1,11 @@
 // Benchmark of the multi-level forwarding: N changed local cases go to one
 // forwarding level (half of them already there, so half are updates and half
 // inserts), local and level both SQLite files. The time is set beside the
-// floor — the very statements the forwarding sent to the level, run again on
-// a fresh copy of the level through the same backend — so the difference is
-// our own work per case: reading the local case, building its statement,
-// counting and pumping messages.
+// floor — the very statements the forwarding sent to the local database and
+// the level, replayed bare on fresh copies through the SQLite C API
+// (StatementTape.h) — so the difference is our own work per case: reading the
+// local case, building its statement, the dialect rewrite, counting and
+// pumping messages.
 //
 //   bench_forward [N ...]      default: 10000 100000
 //
@@ -12,6 +13,7 @@
 // disk sync per autocommit would bury both figures under the disk's latency.
 // Peak memory is the resident high-water mark during the forwarding alone.
 #include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "Measure.h"
+#include "StatementTape.h"
 #include "db/Connection.h"
 #include "entry/HostServices.h"
 #include "fixtures/CaseGenerator.h"
@@ -27,7 +30,6 @@
 #include "fixtures/Schema.h"
 #include "fixtures/TableRows.h"
 #include "support/QuietView.h"
-#include "support/RecordingConnection.h"
 #include "support/SqliteFile.h"
 #include "text/SettableClock.h"
 #include "transfer/UpDownChild.h"
@@ -50,33 +52,31 @@ std::unique_ptr<db::Connection> openTuned(const fs::path& file) {
   return c;
 }
 
-// Resolves the level to its file. With `record`, every statement sent to the
-// level is kept; the recorder outlives the level's connection, which the
+// Resolves the level to its file. With `tap`, every statement sent to the
+// level is recorded; the recorder outlives the level's connection, which the
 // forwarding releases when the level is done.
 class BenchHost final : public HostServices {
  public:
-  BenchHost(fs::path level, bool record) : level_(std::move(level)), record_(record) { share_.unitCode = "32010201"; }
+  BenchHost(fs::path level, std::ofstream* tap) : level_(std::move(level)), tap_(tap) { share_.unitCode = "32010201"; }
   void GetSvrParam(db::ConfiguredConnection& c, std::string_view) override {
     c.setConnectionString(testsupport::sqliteConnectionString(level_));
-    if (!record_) {
+    if (!tap_) {
       c.adopt(openTuned(level_));
       return;
     }
-    recorder_ = std::make_unique<testsupport::RecordingConnection>(openTuned(level_));
+    recorder_ = std::make_unique<bench::TapingConnection>(openTuned(level_), *tap_, true);
     c.adopt(std::make_unique<testsupport::ForwardingConnection>(static_cast<db::Connection&>(*recorder_)));
   }
   const ShareData& GetShareData() const override { return share_; }
   text::LocalDateTime FormatStrToDate(std::string_view) const override { return {}; }
   text::LocalDateTime FormatStrToTime(std::string_view) const override { return {}; }
 
-  std::vector<testsupport::RecordedStatement> tape() const {
-    return recorder_ ? recorder_->statements() : std::vector<testsupport::RecordedStatement>{};
-  }
+  std::size_t roundTrips() const { return recorder_ ? recorder_->roundTrips() : 0; }
 
  private:
   fs::path level_;
-  bool record_;
-  std::unique_ptr<testsupport::RecordingConnection> recorder_;
+  std::ofstream* tap_;
+  std::unique_ptr<bench::TapingConnection> recorder_;
   ShareData share_;
 };
 
@@ -124,10 +124,13 @@ struct ForwardResult {
   long peakKb, baseKb;
 };
 
-ForwardResult forward(const Files& f, const fs::path& hostDir, std::vector<testsupport::RecordedStatement>* tape) {
-  auto local = openTuned(f.local);
+// One forwarding; with `tap`, every statement on either side is recorded and
+// `roundTrips` receives the statements sent to the level.
+ForwardResult forward(const Files& f, const fs::path& hostDir, std::ofstream* tap, std::size_t* roundTrips = nullptr) {
+  std::unique_ptr<db::Connection> local = openTuned(f.local);
+  if (tap) local = std::make_unique<bench::TapingConnection>(std::move(local), *tap, false);
   testsupport::QuietView view;
-  BenchHost host(f.level, tape != nullptr);
+  BenchHost host(f.level, tap);
   text::SettableClock clock({2024, 6, 3, 10, 16, 0, 0});
   TFormUpDownChild window({*local, view, host, clock, hostDir});
 
@@ -138,7 +141,7 @@ ForwardResult forward(const Files& f, const fs::path& hostDir, std::vector<tests
   r.seconds = watch.wallSeconds();
   r.cpuSeconds = watch.cpuSeconds();
   r.peakKb = statusKb("VmHWM:");
-  if (tape) *tape = host.tape();
+  if (roundTrips) *roundTrips = host.roundTrips();
   return r;
 }
 
@@ -161,34 +164,32 @@ void run(std::size_t n, const fs::path& root) {
   const ForwardResult r = forward(measured, dir, nullptr);
   const std::int64_t onLevel = scalar(measured.level, "select count(*) from Child where 儿童姓名<>'旧姓名'");
 
-  std::vector<testsupport::RecordedStatement> tape;
-  forward(copyOf(pristine, dir, "tape"), dir, &tape);
+  const fs::path tapeFile = dir / "statements.bin";
+  std::size_t trips = 0;
+  {
+    std::ofstream tap(tapeFile, std::ios::binary);
+    forward(copyOf(pristine, dir, "tape"), dir, &tap, &trips);
+  }
   const Files bare = copyOf(pristine, dir, "bare");
   double floor = 0, floorCpu = 0;
   {
-    auto level = openTuned(bare.level);
+    bench::RawDb local(bare.local), level(bare.level);
     const Stopwatch watch;
-    for (const auto& s : tape) {
-      if (s.kind == testsupport::RecordedStatement::Kind::Query) {
-        for (auto cursor = level->query(s.sql); cursor->next();) {
-        }
-      } else {
-        level->execute(s.sql);
-      }
-    }
+    const std::size_t failures = bench::replay(tapeFile, local, level);
     floor = watch.wallSeconds();
     floorCpu = watch.cpuSeconds();
+    if (failures) std::cerr << "  replay: " << failures << " statements failed\n";
   }
 
   const double cases = static_cast<double>(n);
   std::printf("  forward : %8.2f s wall %8.2f s cpu  %7.0f cases/s  peak RSS during it %.1f MB (%.1f MB before)\n",
               r.seconds, r.cpuSeconds, cases / r.seconds, r.peakKb / 1024.0, r.baseKb / 1024.0);
-  std::printf("  floor   : %8.2f s wall %8.2f s cpu  %7.0f cases/s  (%zu statements run again on the level)\n", floor,
-              floorCpu, cases / floor, tape.size());
+  std::printf("  floor   : %8.2f s wall %8.2f s cpu  %7.0f cases/s  (%.2f statements per case to the level)\n", floor,
+              floorCpu, cases / floor, trips / cases);
   std::printf("  overhead: %.1f us cpu per case, %.0f%% of the floor's cpu; cases in step on the level: %lld of %zu\n",
               (r.cpuSeconds - floorCpu) / cases * 1e6, (r.cpuSeconds - floorCpu) / floorCpu * 100.0,
               static_cast<long long>(onLevel), n);
-  bench::printTableRow("forwarding", n, r.seconds, r.cpuSeconds, r.peakKb, floor, floorCpu);
+  bench::printTableRow("forwarding", n, r.seconds, r.cpuSeconds, r.peakKb, floor, floorCpu, trips / cases);
   fs::remove_all(dir);
 }
 

@@ -1,10 +1,11 @@
 // Benchmark of the direct upload: N generated pending cases are uploaded from
 // a local SQLite database to a server SQLite database, and the time is set
 // beside the floor — the very statements the upload sent, replayed bare on
-// fresh copies of the same databases through the SQLite C API (rewritten
-// into SQLite's dialect beforehand, so only the statements' own cost counts).
-// The difference is our overhead: reading batches, building statements,
-// classification, bookkeeping, logging and message pumping.
+// fresh copies of the same databases through the SQLite C API (StatementTape.h:
+// already in SQLite's dialect, only the columns the upload read, bound texts
+// prepared once). The difference is our overhead: reading batches, building
+// statements, the dialect rewrite, classification, bookkeeping, logging and
+// message pumping.
 //
 //   bench_upload [--rounds R] [N ...]     default: 2 rounds, 10000 100000
 //
@@ -29,14 +30,13 @@
 #include <vector>
 
 #include "Measure.h"
+#include "StatementTape.h"
 #include "db/Connection.h"
-#include "db/TsqlDialect.h"
 #include "fixtures/CaseGenerator.h"
 #include "fixtures/CaseWriter.h"
 #include "fixtures/Schema.h"
 #include "fixtures/TableRows.h"
 #include "support/FixedHost.h"
-#include "support/ForwardingConnection.h"
 #include "support/QuietView.h"
 #include "support/SqliteFile.h"
 #include "text/SettableClock.h"
@@ -50,37 +50,6 @@ namespace {
 
 constexpr const char* kUnit = "32010201";
 constexpr const char* kSyncPragma = "PRAGMA synchronous=NORMAL";
-
-// --- the statement tape: what the upload sent, in order, on which side -------
-
-struct TapedStatement {
-  bool server;
-  bool query;
-  std::string sql;
-  std::vector<db::Value> params;
-};
-
-class TapingConnection final : public testsupport::ForwardingConnection {
- public:
-  TapingConnection(std::unique_ptr<db::Connection> inner, bool server, std::vector<TapedStatement>& tape)
-      : ForwardingConnection(std::move(inner)), server_(server), tape_(tape) {}
-  std::int64_t execute(std::string_view sql) override {
-    tape_.push_back({server_, false, std::string(sql), {}});
-    return ForwardingConnection::execute(sql);
-  }
-  std::int64_t execute(std::string_view sql, const std::vector<db::Value>& params) override {
-    tape_.push_back({server_, false, std::string(sql), params});
-    return ForwardingConnection::execute(sql, params);
-  }
-  std::unique_ptr<db::Cursor> query(std::string_view sql) override {
-    tape_.push_back({server_, true, std::string(sql), {}});
-    return ForwardingConnection::query(sql);
-  }
-
- private:
-  bool server_;
-  std::vector<TapedStatement>& tape_;
-};
 
 // --- measuring ---------------------------------------------------------------
 
@@ -145,16 +114,24 @@ struct UploadResult {
   long peakKb, baseKb;
 };
 
-// One upload as the run performs it; with `tape`, every statement is kept.
-UploadResult upload(const Files& f, const fs::path& hostDir, std::vector<TapedStatement>* tape) {
+struct Tap {
+  std::ofstream out;
+  std::size_t serverRoundTrips = 0;
+};
+
+// One upload as the run performs it; with `tap`, every statement is recorded.
+UploadResult upload(const Files& f, const fs::path& hostDir, Tap* tap) {
   const std::string serverString = testsupport::sqliteConnectionString(f.server);
   std::unique_ptr<db::Connection> local = db::openConnection(testsupport::sqliteConnectionString(f.local));
   std::unique_ptr<db::Connection> server = db::openConnection(serverString);
   local->execute(kSyncPragma);
   server->execute(kSyncPragma);
-  if (tape) {
-    local = std::make_unique<TapingConnection>(std::move(local), false, *tape);
-    server = std::make_unique<TapingConnection>(std::move(server), true, *tape);
+  bench::TapingConnection* tapedServer = nullptr;
+  if (tap) {
+    local = std::make_unique<bench::TapingConnection>(std::move(local), tap->out, false);
+    auto s = std::make_unique<bench::TapingConnection>(std::move(server), tap->out, true);
+    tapedServer = s.get();
+    server = std::move(s);
   }
   testsupport::QuietView view;
   testsupport::FixedHost host(kUnit, serverString);
@@ -171,54 +148,16 @@ UploadResult upload(const Files& f, const fs::path& hostDir, std::vector<TapedSt
   UploadResult r{{}, 0, bench::statusKb("VmRSS:")};
   r.time = timed([&] { DirectUpload(window).BitBtnUpLoadClick(); });
   r.peakKb = bench::statusKb("VmHWM:");
+  if (tapedServer) tap->serverRoundTrips = tapedServer->roundTrips();
   return r;
 }
 
 // --- the floor -----------------------------------------------------------------
 
-struct RawDb {
-  sqlite3* db = nullptr;
-  explicit RawDb(const fs::path& file) {
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-      throw std::runtime_error("cannot open " + file.string());
-    sqlite3_busy_timeout(db, 15000);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, kSyncPragma, nullptr, nullptr, nullptr);
-  }
-  ~RawDb() { sqlite3_close_v2(db); }
-  RawDb(const RawDb&) = delete;
-  RawDb& operator=(const RawDb&) = delete;
-};
-
-void bind(sqlite3_stmt* stmt, int i, const db::Value& v) {
-  if (v.isNull()) sqlite3_bind_null(stmt, i);
-  else if (v.isText()) sqlite3_bind_text(stmt, i, v.text().data(), static_cast<int>(v.text().size()), SQLITE_STATIC);
-  else if (v.isInteger()) sqlite3_bind_int64(stmt, i, v.integer());
-  else if (v.isReal()) sqlite3_bind_double(stmt, i, v.real());
-  else sqlite3_bind_int(stmt, i, v.boolean() ? 1 : 0);
-}
-
-// Replays the tape bare: prepare, bind, step through every row reading each
-// column as text (what a client must at least do), finalise.
-Timing replay(const Files& f, const std::vector<TapedStatement>& tape) {
-  RawDb local(f.local), server(f.server);
+Timing replay(const Files& f, const fs::path& tape) {
+  bench::RawDb local(f.local), server(f.server);
   std::size_t failures = 0;
-  const Timing t = timed([&] {
-  for (const auto& s : tape) {
-    sqlite3* db = s.server ? server.db : local.db;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, s.sql.data(), static_cast<int>(s.sql.size()), &stmt, nullptr) != SQLITE_OK) {
-      ++failures;
-      continue;
-    }
-    for (std::size_t i = 0; i < s.params.size(); ++i) bind(stmt, static_cast<int>(i + 1), s.params[i]);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-      for (int c = 0; c < sqlite3_column_count(stmt); ++c) (void)sqlite3_column_text(stmt, c);
-    if (rc != SQLITE_DONE) ++failures;
-    sqlite3_finalize(stmt);
-  }
-  });
+  const Timing t = timed([&] { failures = bench::replay(tape, local, server); });
   if (failures) std::cerr << "  replay: " << failures << " statements failed\n";
   return t;
 }
@@ -255,24 +194,11 @@ void run(std::size_t n, int rounds, const fs::path& root) {
   UploadResult r = measuredUpload();
   const long peakKb = r.peakKb, baseKb = r.baseKb;
 
-  // The tape: the statements the upload sends, kept for the bare replay.
-  std::vector<TapedStatement> tape;
-  upload(copyOf(pristine, dir, "tape"), dir, &tape);
-  // The backend plans every plain statement (a batch may hold several) and
-  // rewrites a bound one; the upload's statements are single ones. Timed
-  // apart: it is part of our overhead, but not of the upload's own code.
-  const Timing rewrite = timed([&] {
-    for (auto& s : tape) {
-      if (!s.params.empty()) {
-        s.sql = db::rewriteTsqlForSqlite(s.sql);
-        continue;
-      }
-      auto plan = db::planTsqlForSqlite(s.sql);
-      if (plan.size() != 1 || !plan[0].condition.empty() || plan[0].statements.size() != 1)
-        throw std::runtime_error("the upload sent a batch: " + s.sql.substr(0, 80));
-      s.sql = std::move(plan[0].statements[0]);
-    }
-  });
+  // The tape: the statements the upload sends, recorded for the bare replay.
+  const fs::path tapeFile = dir / "statements.bin";
+  Tap tap{std::ofstream(tapeFile, std::ios::binary)};
+  upload(copyOf(pristine, dir, "tape"), dir, &tap);
+  tap.out.close();
 
   // Upload and bare replay take turns on fresh copies; the best of the
   // rounds counts, since other work on the machine only ever adds time.
@@ -283,7 +209,7 @@ void run(std::size_t n, int rounds, const fs::path& root) {
       if (u.time.cpu < r.time.cpu) r.time = u.time;
     }
     const Files bare = copyOf(pristine, dir, "bare");
-    const Timing t = replay(bare, tape);
+    const Timing t = replay(bare, tapeFile);
     if (round == 0 || t.cpu < floor.cpu) floor = t;
     sentBare = scalar(bare.server, "select count(*) from Child where 上传时间='2024-06-03 10:15:30.250'");
   }
@@ -291,15 +217,14 @@ void run(std::size_t n, int rounds, const fs::path& root) {
   const double perCase = 1e6 / static_cast<double>(pending);
   std::printf("  upload : %7.2f s wall %7.2f s cpu  %6.0f cases per cpu-second  peak RSS %.1f MB (%.1f MB before the upload)\n",
               r.time.wall, r.time.cpu, pending / r.time.cpu, peakKb / 1024.0, baseKb / 1024.0);
-  std::printf("  floor  : %7.2f s wall %7.2f s cpu  %6.0f cases per cpu-second  (%zu statements replayed bare)\n", floor.wall,
-              floor.cpu, pending / floor.cpu, tape.size());
-  std::printf("  per case: upload %.0f us cpu, floor %.0f us cpu; overhead %.0f us (%.0f%% of the floor), of which the "
-              "T-SQL rewrite %.0f us and the rest %.0f us\n",
+  std::printf("  floor  : %7.2f s wall %7.2f s cpu  %6.0f cases per cpu-second  (the recorded statements replayed bare)\n",
+              floor.wall, floor.cpu, pending / floor.cpu);
+  std::printf("  per case: upload %.0f us cpu, floor %.0f us cpu; overhead %.0f us (%.0f%% of the floor); %.2f round "
+              "trips to the server\n",
               r.time.cpu * perCase, floor.cpu * perCase, (r.time.cpu - floor.cpu) * perCase,
-              (r.time.cpu - floor.cpu) / floor.cpu * 100.0, rewrite.cpu * perCase,
-              (r.time.cpu - floor.cpu - rewrite.cpu) * perCase);
+              (r.time.cpu - floor.cpu) / floor.cpu * 100.0, tap.serverRoundTrips / static_cast<double>(pending));
   bench::printTableRow("upload", static_cast<std::size_t>(pending), r.time.wall, r.time.cpu, peakKb, floor.wall,
-                       floor.cpu);
+                       floor.cpu, tap.serverRoundTrips / static_cast<double>(pending));
   std::printf("  check: server rows stamped %lld, by the bare replay %lld\n", static_cast<long long>(sent),
               static_cast<long long>(sentBare));
   fs::current_path(previous);

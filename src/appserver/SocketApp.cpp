@@ -85,6 +85,12 @@ void SocketApp::open() {
   // each would wait out a delayed acknowledgement.
   c.set_tcp_nodelay(true);
   if (!token_.empty()) c.set_bearer_token_auth(token_);
+#ifdef CPPHTTPLIB_ZLIB_SUPPORT
+  // Answers (pages of cases) come compressed when the server can; requests
+  // are compressed once the server says it takes them (post()).
+  c.set_default_headers({{std::string(wire::AcceptEncodingHeader), std::string(wire::CompressedEncodings)}});
+  c.set_decompress(true);
+#endif
   try {
     nlohmann::json answer =
         post(wire::Connect, {{"server", serverName_}, {"classId", std::string(wire::ServerClassId)}});
@@ -122,6 +128,10 @@ nlohmann::json SocketApp::post(std::string_view path, const nlohmann::json& requ
     return transport_->client.Post(std::string(path), body, std::string(wire::JsonContentType));
   }();
   if (!res) throw LinkError(httplib::to_string(res.error()) + " talking to " + where);
+#ifdef CPPHTTPLIB_ZLIB_SUPPORT
+  if (res->get_header_value(std::string(wire::AcceptEncodingHeader)).find("gzip") != std::string::npos)
+    transport_->client.set_compress(true);
+#endif
 
   nlohmann::json answer = nlohmann::json::parse(res->body, nullptr, /*allow_exceptions=*/false);
   if (res->status >= 200 && res->status < 300) {

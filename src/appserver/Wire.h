@@ -53,5 +53,9 @@ inline constexpr std::string_view DefaultServerName = "prjKvSys.KvSys";
 inline constexpr std::string_view ServerClassId = "{5C3A8E21-7F4B-4D69-A1E2-90B6C4D7F318}";
 
 inline constexpr std::string_view JsonContentType = "application/json";
+// Bodies compressed both ways when both ends have zlib: the client asks for
+// compressed answers, the server names what it takes in every answer.
+inline constexpr std::string_view AcceptEncodingHeader = "Accept-Encoding";
+inline constexpr std::string_view CompressedEncodings = "gzip, deflate";
 
 }  // namespace casesync::appserver::wire

@@ -172,8 +172,8 @@ class BatchParser {
 
 }  // namespace
 
-std::vector<SqliteStep> planTsqlForSqlite(std::string_view tsql) {
-  return BatchParser(tsql::buildTree(tsql::tokenize(tsql))).parse();
-}
+namespace tsql {
+std::vector<SqliteStep> planTokens(const std::vector<Token>& tokens) { return BatchParser(buildTree(tokens)).parse(); }
+}  // namespace tsql
 
 }  // namespace casesync::db

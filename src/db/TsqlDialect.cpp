@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <strings.h>
 #include <string_view>
 #include <utility>
 
@@ -596,16 +597,71 @@ void rewriteLevel(std::span<Node> level) {
 
 std::string emit(std::span<const Node> level) { return emitRange(level, 0, level.size()); }
 
+namespace {
+
+// The words the rewrite acts on; a statement holding none of them, no "+" and
+// no literal the emitter changes comes back as written.
+bool isTriggerWord(std::string_view w) {
+  if (w.size() < 3 || w.size() > 10) return false;
+  static constexpr std::string_view kTriggers[] = {"getdate", "len", "convert", "isnull", "sysobjects",
+                                                   "sysindexes", "with", "top", "tran"};
+  for (std::string_view t : kTriggers)
+    if (w.size() == t.size() && ::strncasecmp(w.data(), t.data(), t.size()) == 0) return true;
+  return false;
+}
+
+bool needsRewrite(std::span<const Node> level) {
+  for (const Node& n : level) {
+    if (n.group) {
+      if (needsRewrite(n.kids)) return true;
+      continue;
+    }
+    switch (n.tok.kind) {
+      case TokenKind::Punct:
+        if (n.tok.text == "+") return true;
+        break;
+      case TokenKind::String:
+        if (n.tok.national || n.tok.text.find('\0') != std::string_view::npos) return true;
+        break;
+      case TokenKind::Word:
+        if (isTriggerWord(n.tok.text)) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+// The text of nodes the rewrite leaves alone: their tokens as written.
+void appendWritten(std::span<const Node> level, std::string& out) {
+  for (const Node& n : level) {
+    out += n.tok.text;
+    if (!n.group) continue;
+    appendWritten(n.kids, out);
+    if (n.closed) out += ')';
+  }
+}
+
+}  // namespace
+
 std::string rewriteStatement(std::span<Node> statement) {
   std::size_t first = firstSignificant(statement);
   if (first == npos) return {};
-  // BEGIN TRAN / COMMIT TRAN: SQLite spells the word out.
-  if (isOneOf(statement[first], {"begin"sv, "commit"sv, "rollback"sv})) {
-    std::size_t t = nextSignificant(statement, first);
-    if (t != npos && isWord(statement[t], "tran")) statement[t].replacement = "TRANSACTION";
+
+  std::string out;
+  if (needsRewrite(statement)) {
+    // BEGIN TRAN / COMMIT TRAN: SQLite spells the word out.
+    if (isOneOf(statement[first], {"begin"sv, "commit"sv, "rollback"sv})) {
+      std::size_t t = nextSignificant(statement, first);
+      if (t != npos && isWord(statement[t], "tran")) statement[t].replacement = "TRANSACTION";
+    }
+    rewriteLevel(statement);
+    out = trimmed(emit(statement));
+  } else {
+    appendWritten(statement, out);
+    out = trimmed(std::move(out));
   }
-  rewriteLevel(statement);
-  std::string out = trimmed(emit(statement));
   // A trailing line comment would swallow whatever is joined after the statement.
   for (std::size_t k = statement.size(); k-- > 0;) {
     const Node& n = statement[k];

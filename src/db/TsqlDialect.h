@@ -28,6 +28,16 @@ struct SqliteStep {
 };
 // Throws db::Error (42000) for a batch it cannot run faithfully: an IF inside
 // an IF, BEGIN without END, IF without a statement.
+//
+// The rewrite is worked out once per statement shape — the tokens with the
+// string and number literals lifted out — and kept in a small cache of the
+// calling thread; a statement of a known shape gets the kept rewrite with
+// its own literals put back byte for byte. Texts the shape cannot stand for
+// (a literal holding a NUL byte, a CONVERT whose style or width is a number
+// the rewrite reads) are rewritten in full each time.
 std::vector<SqliteStep> planTsqlForSqlite(std::string_view tsql);
+
+// The same plan worked out in full, bypassing the shape cache.
+std::vector<SqliteStep> planTsqlForSqliteUncached(std::string_view tsql);
 
 }  // namespace casesync::db

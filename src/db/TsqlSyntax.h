@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/TsqlDialect.h"
 #include "db/TsqlLexer.h"
 
 namespace casesync::db::tsql {
@@ -46,5 +47,9 @@ std::string emit(std::span<const Node> level);
 // with blanks trimmed at both ends; empty when it holds nothing to run. The
 // nodes are marked in place.
 std::string rewriteStatement(std::span<Node> statement);
+
+// The plan of a tokenised text, worked out afresh (TsqlBatchPlan.cpp); the
+// shape cache (TsqlDialectCache.cpp) calls it once per statement shape.
+std::vector<SqliteStep> planTokens(const std::vector<Token>& tokens);
 
 }  // namespace casesync::db::tsql

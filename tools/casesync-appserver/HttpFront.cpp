@@ -125,6 +125,13 @@ HttpFront::HttpFront(AppServerService& service, const Credentials& credentials, 
     const std::string outcome = a.status == 200 ? outcomeOf(a.answer) : a.answer.value("error", std::string());
     res.status = a.status;
     res.set_content(body, std::string(wire::JsonContentType));
+#ifdef CPPHTTPLIB_ZLIB_SUPPORT
+    // The HTTP library compresses the answer when the client accepts gzip or
+    // deflate, and takes request bodies compressed either way; saying so lets
+    // the client compress its requests too (a client that does not read this
+    // header simply sends them plain).
+    res.set_header(std::string(wire::AcceptEncodingHeader), std::string(wire::CompressedEncodings));
+#endif
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     logLine(now() + " " + req.remote_addr + " " + caller.name() + " " + req.method + " " + req.path + " " +
             std::to_string(a.status) + " " + std::to_string(ms.count()) + "ms " + outcome);

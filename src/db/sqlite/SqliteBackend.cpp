@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <climits>
 #include <utility>
 
@@ -72,6 +73,8 @@ bool reportsRowCount(sqlite3_stmt* stmt) {
   return false;
 }
 
+constexpr std::size_t kKeptStatements = 16;
+
 bool onlyBlanks(std::string_view s) {
   for (char c : s)
     if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';') return false;
@@ -132,12 +135,12 @@ SqliteStatement SqliteBackend::prepare(std::string_view sql, std::string_view* r
   return stmt;
 }
 
-std::int64_t SqliteBackend::stepToEnd(SqliteStatement& statement) {
+std::int64_t SqliteBackend::stepToEnd(sqlite3_stmt* statement) {
   int rc;
-  while ((rc = ::sqlite3_step(statement.get())) == SQLITE_ROW) {
+  while ((rc = ::sqlite3_step(statement)) == SQLITE_ROW) {
   }
   if (rc != SQLITE_DONE) failWithSqliteError(rc);
-  return reportsRowCount(statement.get()) ? ::sqlite3_changes64(db_.get()) : -1;
+  return reportsRowCount(statement) ? ::sqlite3_changes64(db_.get()) : -1;
 }
 
 std::int64_t SqliteBackend::runAll(std::string_view sql) {
@@ -147,7 +150,7 @@ std::int64_t SqliteBackend::runAll(std::string_view sql) {
     SqliteStatement stmt = prepare(sql, &rest);
     sql = rest;
     if (!stmt) continue;  // only a comment
-    std::int64_t n = stepToEnd(stmt);
+    std::int64_t n = stepToEnd(stmt.get());
     if (n >= 0) affected = (affected < 0 ? 0 : affected) + n;
   }
   return affected;
@@ -176,13 +179,7 @@ std::int64_t SqliteBackend::execute(std::string_view sql) {
   });
 }
 
-SqliteStatement SqliteBackend::prepareBound(std::string_view sql, const std::vector<Value>& params) {
-  std::string text = rewriteTsqlForSqlite(sql);
-  std::string_view rest;
-  SqliteStatement stmt = prepare(text, &rest);
-  if (!stmt || !onlyBlanks(rest))
-    throwRecord("HY000", "a statement with bound parameters must be exactly one statement");
-  sqlite3_stmt* s = stmt.get();
+void SqliteBackend::bindAll(sqlite3_stmt* s, const std::vector<Value>& params) {
   if (::sqlite3_bind_parameter_count(s) != static_cast<int>(params.size()))
     throwRecord("07002", "the statement has " + std::to_string(::sqlite3_bind_parameter_count(s)) +
                              " parameters but " + std::to_string(params.size()) + " values were given");
@@ -202,14 +199,53 @@ SqliteStatement SqliteBackend::prepareBound(std::string_view sql, const std::vec
       rc = ::sqlite3_bind_int(s, at, v.boolean() ? 1 : 0);
     if (rc != SQLITE_OK) failWithSqliteError(rc);
   }
+}
+
+SqliteStatement SqliteBackend::prepareBound(std::string_view sql, const std::vector<Value>& params) {
+  std::string text = rewriteTsqlForSqlite(sql);
+  std::string_view rest;
+  SqliteStatement stmt = prepare(text, &rest);
+  if (!stmt || !onlyBlanks(rest))
+    throwRecord("HY000", "a statement with bound parameters must be exactly one statement");
+  bindAll(stmt.get(), params);
   return stmt;
+}
+
+sqlite3_stmt* SqliteBackend::keptStatement(std::string_view sql) {
+  for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+    if (it->first != sql) continue;
+    std::rotate(it, it + 1, kept_.end());
+    return kept_.back().second.get();
+  }
+  std::string text = rewriteTsqlForSqlite(sql);
+  sqlite3* db = handle();
+  sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
+  int rc = ::sqlite3_prepare_v3(db, text.data(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &raw, &tail);
+  SqliteStatement stmt(raw);
+  if (rc != SQLITE_OK) failWithSqliteError(rc);
+  const std::string_view rest = tail ? std::string_view(text).substr(static_cast<std::size_t>(tail - text.data())) : "";
+  if (!stmt || !onlyBlanks(rest))
+    throwRecord("HY000", "a statement with bound parameters must be exactly one statement");
+  if (kept_.size() == kKeptStatements) kept_.erase(kept_.begin());
+  kept_.emplace_back(std::string(sql), std::move(stmt));
+  return kept_.back().second.get();
 }
 
 std::int64_t SqliteBackend::execute(std::string_view sql, const std::vector<Value>& params) {
   return guarded([&] {
     handle();
-    SqliteStatement stmt = prepareBound(sql, params);
-    return stepToEnd(stmt);
+    sqlite3_stmt* s = keptStatement(sql);
+    // Reset whatever way this run ends: a kept statement must hold no lock between runs.
+    struct ResetAfter {
+      sqlite3_stmt* s;
+      ~ResetAfter() {
+        ::sqlite3_reset(s);
+        ::sqlite3_clear_bindings(s);
+      }
+    } resetAfter{s};
+    bindAll(s, params);
+    return stepToEnd(s);
   });
 }
 

@@ -5,11 +5,14 @@
 // then the chosen branch. The connection owns or borrows its sqlite3 handle
 // (SqliteHandles.h) and keeps the error list of its last operation; cursors
 // it hands out report their own failures into that list as well, so they
-// must not outlive it. One thread at a time.
+// must not outlive it. Statements run with bound values are prepared once
+// per text and kept (a bounded few), reset after each run so they hold no
+// lock. One thread at a time.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "db/Connection.h"
@@ -23,7 +26,10 @@ class SqliteBackend final : public Connection {
 
   // False once closed, and once the database file was found deleted or moved.
   bool isConnected() const override { return db_.get() != nullptr && !lost_; }
-  void close() noexcept override { db_.reset(); }
+  void close() noexcept override {
+    kept_.clear();
+    db_.reset();
+  }
 
   std::int64_t execute(std::string_view sql) override;
   std::int64_t execute(std::string_view sql, const std::vector<Value>& params) override;
@@ -47,14 +53,20 @@ class SqliteBackend final : public Connection {
   SqliteStatement prepare(std::string_view sql, std::string_view* rest = nullptr);
   // One statement with its parameters bound; throws when the text holds more.
   SqliteStatement prepareBound(std::string_view sql, const std::vector<Value>& params);
+  void bindAll(sqlite3_stmt* statement, const std::vector<Value>& params);
   // Runs every statement of `sql` to its end; affected rows, or -1 when none reports any.
   std::int64_t runAll(std::string_view sql);
-  std::int64_t stepToEnd(SqliteStatement& statement);
+  std::int64_t stepToEnd(sqlite3_stmt* statement);
   bool condition(const std::string& conditionQuery);
+  // The prepared form of a statement run with bound values, kept by its
+  // T-SQL text: a step runs the same few texts once per case.
+  sqlite3_stmt* keptStatement(std::string_view sql);
 
   SqliteDatabase db_;
   bool lost_ = false;
   std::vector<ErrorRecord> errors_;
+  // Most recently used last; declared after db_, so finalised before it closes.
+  std::vector<std::pair<std::string, SqliteStatement>> kept_;
 };
 
 }  // namespace casesync::db::sqlite

@@ -1,0 +1,249 @@
+// The shape cache behind planTsqlForSqlite: the steps run the same statement
+// texts again and again with other values in them (one UPDATE per case), and
+// the rewrite of a statement depends on its tokens, not on what its literals
+// say. So the literals are lifted out, the remaining shape is rewritten once
+// with a placeholder for each literal, and every later statement of that
+// shape gets the kept rewrite with its own literals spliced back in.
+//
+// What makes the splice exact:
+// - A placeholder is a byte run \x01 <index> \x03. A text that already holds
+//   \x01 or \x03 anywhere is not cached, so every \x01 in a rewrite is one of
+//   ours. The lexer's tokens do not change when one closed literal replaces
+//   another, so equal shapes tokenise alike.
+// - The rewrite copies a string literal through untouched apart from two
+//   cases handled here: N'…' loses its N (the splice drops it too), and a
+//   literal holding a NUL byte is spelt out with char(0) (such texts are not
+//   cached). A number is copied through too, except inside CONVERT, whose
+//   width and style the rewrite reads: a text naming CONVERT keeps its
+//   numbers in the shape.
+// - A shape is only noted the first time; the second time its rewrite is
+//   made and checked against the full rewrite of that statement (a safety
+//   net): if the kept rewrite with the literals spliced in differs, the shape
+//   is remembered as one to rewrite in full every time.
+//
+// The cache is per thread (each connection is used by one thread at a time,
+// and no lock is taken), holds at most kMaxShapes shapes, evicting the least
+// recently used, and only shapes up to kMaxShapeBytes.
+#include <cstdint>
+#include <list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "db/Error.h"
+#include "db/TsqlDialect.h"
+#include "db/TsqlSyntax.h"
+
+namespace casesync::db {
+
+namespace {
+
+using tsql::Token;
+using tsql::TokenKind;
+
+constexpr char kHoleStart = '\x01';
+constexpr char kHoleEnd = '\x03';
+constexpr char kStringMark = '\x01';  // stands for a string literal in a shape key
+constexpr char kNumberMark = '\x02';  // stands for a number
+constexpr std::size_t kMaxShapes = 256;
+constexpr std::size_t kMaxShapeBytes = 16 * 1024;
+
+// A text with the literals lifted out: the shape's key and the literals as
+// the rewrite would emit them, with the token each came from.
+struct Lifted {
+  std::string key;
+  std::vector<std::string_view> literals;
+  std::vector<std::size_t> tokenAt;
+};
+
+std::optional<Lifted> lift(std::string_view text, const std::vector<Token>& tokens) {
+  if (text.size() > kMaxShapeBytes) return std::nullopt;
+  for (char c : text)
+    if (c == kHoleStart || c == kNumberMark || c == kHoleEnd) return std::nullopt;
+  bool liftNumbers = true;
+  for (const Token& t : tokens)
+    if (tsql::isWord(t, "convert")) liftNumbers = false;
+
+  Lifted out;
+  out.key.reserve(text.size());
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    if (t.kind == TokenKind::String) {
+      if (t.text.find('\0') != std::string_view::npos) return std::nullopt;
+      out.key += kStringMark;
+      out.literals.push_back(t.national ? t.text.substr(1) : t.text);
+      out.tokenAt.push_back(i);
+    } else if (t.kind == TokenKind::Number && liftNumbers) {
+      out.key += kNumberMark;
+      out.literals.push_back(t.text);
+      out.tokenAt.push_back(i);
+    } else {
+      out.key += t.text;
+    }
+  }
+  return out;
+}
+
+// A rewritten text with holes where the literals go.
+struct Template {
+  std::string text;                                      // the rewrite without its placeholders
+  std::vector<std::pair<std::size_t, std::uint32_t>> holes;  // (offset in text, literal index), by offset
+
+  static Template compile(const std::string& rewritten) {
+    Template t;
+    t.text.reserve(rewritten.size());
+    for (std::size_t i = 0; i < rewritten.size(); ++i) {
+      if (rewritten[i] != kHoleStart) {
+        t.text += rewritten[i];
+        continue;
+      }
+      std::uint32_t index = 0;
+      std::size_t j = i + 1;
+      for (; j < rewritten.size() && rewritten[j] != kHoleEnd; ++j)
+        index = index * 10 + static_cast<std::uint32_t>(rewritten[j] - '0');
+      t.holes.emplace_back(t.text.size(), index);
+      i = j;
+    }
+    return t;
+  }
+
+  std::string fill(const std::vector<std::string_view>& literals) const {
+    std::size_t size = text.size();
+    for (const auto& h : holes) size += literals[h.second].size();
+    std::string out;
+    out.reserve(size);
+    std::size_t at = 0;
+    for (const auto& [offset, index] : holes) {
+      out.append(text, at, offset - at);
+      out += literals[index];
+      at = offset;
+    }
+    out.append(text, at, std::string::npos);
+    return out;
+  }
+};
+
+struct StepTemplate {
+  Template condition;
+  std::vector<Template> statements, otherwise;
+};
+
+std::vector<Template> compileAll(const std::vector<std::string>& texts) {
+  std::vector<Template> out;
+  out.reserve(texts.size());
+  for (const std::string& s : texts) out.push_back(Template::compile(s));
+  return out;
+}
+
+std::vector<std::string> fillAll(const std::vector<Template>& templates, const std::vector<std::string_view>& literals) {
+  std::vector<std::string> out;
+  out.reserve(templates.size());
+  for (const Template& t : templates) out.push_back(t.fill(literals));
+  return out;
+}
+
+// What is known of one shape: seen once so far, its kept rewrite, or that its
+// texts must be rewritten in full.
+struct ShapePlan {
+  enum State { SeenOnce, Kept, Uncacheable } state = SeenOnce;
+  std::vector<StepTemplate> steps;
+
+  std::vector<SqliteStep> fill(const std::vector<std::string_view>& literals) const {
+    std::vector<SqliteStep> out;
+    out.reserve(steps.size());
+    for (const StepTemplate& s : steps)
+      out.push_back({s.condition.fill(literals), fillAll(s.statements, literals), fillAll(s.otherwise, literals)});
+    return out;
+  }
+};
+
+bool samePlan(const std::vector<SqliteStep>& a, const std::vector<SqliteStep>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].condition != b[i].condition || a[i].statements != b[i].statements || a[i].otherwise != b[i].otherwise)
+      return false;
+  return true;
+}
+
+// Rewrites the shape of `tokens` with a placeholder for each lifted literal.
+ShapePlan rewriteShape(std::vector<Token> tokens, const Lifted& lifted) {
+  std::vector<std::string> placeholders;
+  placeholders.reserve(lifted.literals.size());
+  for (std::size_t i = 0; i < lifted.literals.size(); ++i)
+    placeholders.push_back(kHoleStart + std::to_string(i) + kHoleEnd);
+  for (std::size_t i = 0; i < lifted.tokenAt.size(); ++i) {
+    Token& t = tokens[lifted.tokenAt[i]];
+    t.text = placeholders[i];
+    t.national = false;
+  }
+  ShapePlan plan;
+  for (const SqliteStep& s : tsql::planTokens(tokens))
+    plan.steps.push_back({Template::compile(s.condition), compileAll(s.statements), compileAll(s.otherwise)});
+  return plan;
+}
+
+class ShapeCache {
+ public:
+  ShapePlan* find(std::string_view key) {
+    auto it = index_.find(key);
+    if (it == index_.end()) return nullptr;
+    entries_.splice(entries_.begin(), entries_, it->second);
+    return &it->second->second;
+  }
+
+  void insert(std::string key, ShapePlan plan) {
+    if (index_.size() >= kMaxShapes) {
+      index_.erase(std::string_view(entries_.back().first));
+      entries_.pop_back();
+    }
+    entries_.emplace_front(std::move(key), std::move(plan));
+    index_.emplace(std::string_view(entries_.front().first), entries_.begin());
+  }
+
+ private:
+  using Entries = std::list<std::pair<std::string, ShapePlan>>;
+  Entries entries_;  // most recently used first
+  std::unordered_map<std::string_view, Entries::iterator> index_;
+};
+
+}  // namespace
+
+std::vector<SqliteStep> planTsqlForSqliteUncached(std::string_view tsql) {
+  return tsql::planTokens(tsql::tokenize(tsql));
+}
+
+std::vector<SqliteStep> planTsqlForSqlite(std::string_view tsql) {
+  std::vector<Token> tokens = tsql::tokenize(tsql);
+  std::optional<Lifted> lifted = lift(tsql, tokens);
+  if (!lifted) return tsql::planTokens(tokens);
+
+  thread_local ShapeCache cache;
+  ShapePlan* known = cache.find(lifted->key);
+  if (known && known->state == ShapePlan::Kept) return known->fill(lifted->literals);
+  std::vector<SqliteStep> full = tsql::planTokens(tokens);  // throws for a batch it cannot run: nothing kept
+  // A shape seen once is only noted: many texts (a column list that varies
+  // with the values present) never come again, and keeping a rewrite of
+  // them would cost more than it saves.
+  if (!known) {
+    cache.insert(std::move(lifted->key), ShapePlan{});
+    return full;
+  }
+  if (known->state == ShapePlan::Uncacheable) return full;
+
+  ShapePlan shape;
+  bool same = false;
+  try {
+    shape = rewriteShape(std::move(tokens), *lifted);
+    same = samePlan(shape.fill(lifted->literals), full);
+  } catch (const Error&) {
+  }
+  if (!same) shape.steps.clear();
+  shape.state = same ? ShapePlan::Kept : ShapePlan::Uncacheable;
+  *known = std::move(shape);
+  return full;
+}
+
+}  // namespace casesync::db

@@ -7,6 +7,7 @@
 #include "localdb/Tables.h"
 #include "status/DayThreshold.h"
 #include "status/QRInfo.h"
+#include "text/Blanks.h"
 #include "text/Calendar.h"
 
 namespace casesync {
@@ -20,17 +21,6 @@ constexpr std::uint8_t kPrintRight = 8;  // bit 3
 constexpr std::chrono::seconds kServerTimeout{60};
 
 constexpr const char* kOrderByCode = " order by 现在编码";
-
-// Codes and dates come from fixed-width columns on some servers, padded with
-// blanks: a padded code would make the LIKE pattern demand the blanks, and a
-// blank date is no date.
-std::string trimBlanks(std::string text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  text.erase(text.find_last_not_of(' ') + 1);
-  text.erase(0, first);
-  return text;
-}
 
 std::string outcomeFilter(int checkOkItem) {
   if (checkOkItem == 1) return " and 状态='" + std::string(localdb::departmentstate::Complete) + "'";
@@ -65,7 +55,10 @@ void TFormDataTran::FormShow() {
   const std::string lookUp = "Select 现在编码 from Department where 基本编码='" +
                              localdb::SqlLiteralBody(shareData().unitCode) + "'";
   const auto QTemp = ctx_.local.query(lookUp);
-  CurrentUnitCode = QTemp->next() ? trimBlanks(QTemp->text(localdb::department::CurrentCode)) : std::string();
+  // Codes and dates come from fixed-width columns on some servers, padded with
+  // blanks: a padded code would make the LIKE pattern demand the blanks, and a
+  // blank date is no date.
+  CurrentUnitCode = QTemp->next() ? std::string(text::trimmed(QTemp->text(localdb::department::CurrentCode))) : std::string();
 }
 
 // ---------------------------------------------------------------------------
@@ -120,7 +113,7 @@ void TFormDataTran::refreshDays(const std::string& selection) {
   const text::LocalDateTime today = clock().now();
   for (std::size_t i = 0; i < data.records().size(); ++i) {
     // A unit that never uploaded keeps whatever count it has.
-    const std::string linkDate = trimBlanks(data.records()[i].linkDate);
+    const std::string linkDate(text::trimmed(data.records()[i].linkDate));
     if (linkDate.empty()) continue;
     data.postDays(i, text::daysBetween(host().FormatStrToDate(linkDate), today));
   }

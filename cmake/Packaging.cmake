@@ -9,28 +9,16 @@
 #   include/casesync/         the C headers of the plug-in and the services
 #   share/doc/casesync/       README, systemd and cron examples for unattended runs
 #
-# Targets are installed only when this tree has them, so a build without Qt
-# (no plug-in, no host) still installs and packages what it has. The static
-# libraries behind the programs are not installed: the plug-in's C entry
-# points and the services' C functions are the interface.
+# The static libraries behind the programs are not installed: the plug-in's C
+# entry points and the services' C functions are the interface.
 include(GNUInstallDirs)
 
 set(CASESYNC_PLUGIN_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/casesync)
 
-foreach(program casesync casesync-appserver)
-  if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
-  endif()
-endforeach()
-if(TARGET publicdll)
-  install(TARGETS publicdll LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
-endif()
-if(TARGET casesync_plugin)
-  install(TARGETS casesync_plugin LIBRARY DESTINATION ${CASESYNC_PLUGIN_INSTALL_DIR} COMPONENT runtime)
-endif()
-if(TARGET casesync-host)
-  install(TARGETS casesync-host RUNTIME DESTINATION ${CASESYNC_PLUGIN_INSTALL_DIR} COMPONENT runtime)
-endif()
+install(TARGETS casesync casesync-appserver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+install(TARGETS publicdll LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
+install(TARGETS casesync_plugin LIBRARY DESTINATION ${CASESYNC_PLUGIN_INSTALL_DIR} COMPONENT runtime)
+install(TARGETS casesync-host RUNTIME DESTINATION ${CASESYNC_PLUGIN_INSTALL_DIR} COMPONENT runtime)
 
 install(DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/../include/casesync
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT runtime FILES_MATCHING PATTERN "*.h")

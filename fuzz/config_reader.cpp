@@ -15,6 +15,7 @@
 #include "config/ConfigReading.h"
 #include "config/ProfileEditor.h"
 #include "config/Settings.h"
+#include "text/Blanks.h"
 
 namespace {
 using namespace casesync::config;
@@ -40,13 +41,11 @@ void readEverything(const ConfigReading& reading) {
   }
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
 // A value the reader gives back exactly as written: one line, no blanks at
 // its ends (the reader trims them) and no enclosing quotes (it drops them).
 bool readsBackExactly(const std::string& v) {
   if (v.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) return false;
-  if (!v.empty() && (isBlank(v.front()) || isBlank(v.back()))) return false;
+  if (!v.empty() && (casesync::text::isBlank(v.front()) || casesync::text::isBlank(v.back()))) return false;
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) return false;
   return true;
 }
@@ -62,7 +61,7 @@ bool hasUnclosedSectionLine(std::string_view file) {
     std::size_t end = file.find_first_of("\r\n", pos);
     if (end == std::string_view::npos) end = file.size();
     std::string_view line = file.substr(pos, end - pos);
-    while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && casesync::text::isBlank(line.front())) line.remove_prefix(1);
     if (!line.empty() && line.front() == '[' && line.find(']') == std::string_view::npos) return true;
     pos = end + 1;
   }

@@ -12,6 +12,7 @@
 #include "localdb/StatusCodes.h"
 #include "localdb/Tables.h"
 #include "text/DateTimeText.h"
+#include "text/Blanks.h"
 #include "text/Gbk.h"
 
 namespace casesync {
@@ -31,10 +32,7 @@ bool selectedValue(const db::Value& v) {
   if (v.isInteger()) return v.integer() == 1;
   if (v.isReal()) return v.real() == 1.0;
   if (v.isText()) {
-    std::string_view t = v.text();
-    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-    return t == "1";
+    return text::trimmed(v.text()) == "1";
   }
   return false;
 }

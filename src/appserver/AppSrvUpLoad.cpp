@@ -7,6 +7,7 @@
 #include "appserver/LineFile.h"
 #include "appserver/RemoteMethods.h"
 #include "appserver/Wire.h"
+#include "download/LastDownload.h"
 #include "localdb/LocalStatements.h"
 #include "localdb/StatusCodes.h"
 #include "localdb/Tables.h"
@@ -23,11 +24,9 @@ namespace {
 // last download stored in the "ChildDown" flag, or when none can be read.
 bool laterThanLastDownload(TFormUpDownChild& form, const std::string& uploadTime) {
   try {
-    auto flag = form.local().query(localdb::SelectLastDownload);
-    if (!flag->next()) return true;
-    const auto stored = text::addTimeOfDay(form.host().FormatStrToDate(flag->text(std::size_t{0})),
-                                           form.host().FormatStrToTime(flag->text(std::size_t{1})));
-    return uploadTime + ".000" > text::formatDateTime("YYYY-MM-DD HH:NN:SS.zzz", stored);
+    const auto stored = readLastDownload(form.local(), form.host());
+    if (!stored) return true;
+    return uploadTime + ".000" > text::formatDateTime("YYYY-MM-DD HH:NN:SS.zzz", *stored);
   } catch (const std::exception&) {
     return true;
   }

@@ -1,22 +1,16 @@
 #include "appserver/MemDataset.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 
+#include "text/AsciiCase.h"
+#include "text/Blanks.h"
+
 namespace casesync::appserver {
 
 namespace {
-
-std::string trimmed(std::string_view s) {
-  auto b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return {};
-  auto e = s.find_last_not_of(" \t");
-  return std::string(s.substr(b, e - b + 1));
-}
 
 [[noreturn]] void cannotTake(const db::ColumnInfo& field, const db::Value& value, std::string_view kind) {
   throw DatasetError("'" + value.toText() + "' is not a valid " + std::string(kind) + " value for field " +
@@ -39,7 +33,7 @@ db::Value convertForField(const db::ColumnInfo& field, db::Value value) {
         if (std::trunc(d) == d && std::fabs(d) < 9.2e18) return db::Value(static_cast<std::int64_t>(d));
         cannotTake(field, value, "integer");
       }
-      std::string t = trimmed(value.text());
+      std::string t(text::trimmed(value.text()));
       if (t.empty()) return {};
       std::int64_t n = 0;
       auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
@@ -50,7 +44,7 @@ db::Value convertForField(const db::ColumnInfo& field, db::Value value) {
       if (value.isReal()) return value;
       if (value.isInteger()) return db::Value(static_cast<double>(value.integer()));
       if (value.isBoolean()) return db::Value(value.boolean() ? 1.0 : 0.0);
-      std::string t = trimmed(value.text());
+      std::string t(text::trimmed(value.text()));
       if (t.empty()) return {};
       double d = 0;
       auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
@@ -61,10 +55,10 @@ db::Value convertForField(const db::ColumnInfo& field, db::Value value) {
       if (value.isBoolean()) return value;
       if (value.isInteger()) return db::Value(value.integer() != 0);
       if (value.isReal()) return db::Value(value.real() != 0.0);
-      std::string t = trimmed(value.text());
+      std::string t(text::trimmed(value.text()));
       if (t.empty()) return {};
-      if (t == "1" || ::strcasecmp(t.c_str(), "true") == 0) return db::Value(true);
-      if (t == "0" || ::strcasecmp(t.c_str(), "false") == 0) return db::Value(false);
+      if (t == "1" || text::equalsIgnoringAsciiCase(t, "true")) return db::Value(true);
+      if (t == "0" || text::equalsIgnoringAsciiCase(t, "false")) return db::Value(false);
       cannotTake(field, value, "boolean");
     }
     default:
@@ -91,7 +85,7 @@ void MemDataset::clear() noexcept {
 int MemDataset::findField(std::string_view name) const {
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const auto& f = fields_[i].name;
-    if (f.size() == name.size() && ::strncasecmp(f.data(), name.data(), name.size()) == 0)
+    if (text::equalsIgnoringAsciiCase(f, name))
       return static_cast<int>(i);
   }
   return -1;
@@ -116,11 +110,6 @@ void MemDataset::setValue(std::size_t field, db::Value value) {
     throw DatasetError("field index " + std::to_string(field) + " out of range (" + std::to_string(fields_.size()) +
                        " fields)");
   buffer_->values[field] = convertForField(fields_[field], std::move(value));
-}
-
-const db::Value& MemDataset::editValue(std::size_t field) const {
-  if (!buffer_) throw DatasetError("dataset not in edit or insert mode");
-  return buffer_->values.at(field);
 }
 
 void MemDataset::post() {

@@ -58,7 +58,6 @@ class MemDataset {
   // Throws DatasetError when not editing, when the index is past the field
   // list, or when the value cannot be converted ("abc" into an integer field).
   void setValue(std::size_t field, db::Value value);
-  const db::Value& editValue(std::size_t field) const;
   // Stores the edited row and notes it in the change log.
   void post();
   void cancel() noexcept { buffer_.reset(); }

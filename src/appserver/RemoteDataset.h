@@ -29,7 +29,6 @@ class RemoteDataset {
 
   const std::string& provider() const { return provider_; }
   void setCommandText(std::string command) { command_ = std::move(command); }
-  const std::string& commandText() const { return command_; }
   // false: the next open() brings the field list only.
   void setFetchRows(bool fetchRows) { fetchRows_ = fetchRows; }
 

@@ -25,7 +25,7 @@ int defaultNumber(const Setting& setting) { return parseWholeNumber(setting.defa
 ConfigReading::ConfigReading() = default;
 
 ConfigReading::ConfigReading(std::string bytes, std::filesystem::path path)
-    : document_(std::make_shared<const ProfileDocument>(std::move(bytes))), path_(std::move(path)), found_(true) {}
+    : document_(std::make_shared<const ProfileDocument>(std::move(bytes))), path_(std::move(path)) {}
 
 std::string ConfigReading::readRaw(std::string_view section, std::string_view key,
                                    std::string_view defaultValue) const {

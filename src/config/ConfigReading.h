@@ -40,7 +40,6 @@ class ConfigReading {
   // Parses `bytes`, the content of the file at `path`.
   ConfigReading(std::string bytes, std::filesystem::path path);
 
-  bool fileFound() const { return found_; }
   const std::filesystem::path& path() const { return path_; }
 
   // The value as stored (GBK bytes); a default (UTF-8) is given as GBK.
@@ -71,7 +70,6 @@ class ConfigReading {
  private:
   std::shared_ptr<const ProfileDocument> document_;
   std::filesystem::path path_;
-  bool found_ = false;
 };
 
 }  // namespace casesync::config

@@ -5,17 +5,12 @@
 
 #include "config/ConfigError.h"
 #include "text/AsciiCase.h"
+#include "text/Blanks.h"
 
 namespace casesync::config {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-std::string_view trimTrailing(std::string_view s) {
-  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 struct Line {
   enum class Kind { Other, Section, Key } kind = Kind::Other;
@@ -32,24 +27,24 @@ Line classify(std::string_view text, std::size_t begin, std::size_t end, std::si
   Line line;
   line.begin = begin, line.end = end, line.next = next;
   std::size_t p = begin;
-  while (p < end && isBlank(text[p])) ++p;
+  while (p < end && text::isBlank(text[p])) ++p;
   if (p == end || text[p] == ';' || text[p] == '#') return line;
   if (text[p] == '[') {
     line.kind = Line::Kind::Section;
     ++p;
-    while (p < end && isBlank(text[p])) ++p;
+    while (p < end && text::isBlank(text[p])) ++p;
     const std::size_t close = text.find(']', p);
-    if (close != std::string_view::npos && close < end) line.section = trimTrailing(text.substr(p, close - p));
+    if (close != std::string_view::npos && close < end) line.section = text::trimmedRight(text.substr(p, close - p));
     return line;
   }
   const std::size_t eq = text.find('=', p);
   if (eq == std::string_view::npos || eq >= end || eq == p) return line;
   line.kind = Line::Kind::Key;
-  line.key = trimTrailing(text.substr(p, eq - p));
+  line.key = text::trimmedRight(text.substr(p, eq - p));
   std::size_t v = eq + 1;
-  while (v < end && isBlank(text[v])) ++v;
+  while (v < end && text::isBlank(text[v])) ++v;
   std::size_t ve = end;
-  while (ve > v && isBlank(text[ve - 1])) --ve;
+  while (ve > v && text::isBlank(text[ve - 1])) --ve;
   line.valueBegin = v, line.valueEnd = ve;
   return line;
 }
@@ -82,8 +77,8 @@ std::string_view lineBreakOf(std::string_view content) {
 }
 
 void requireName(std::string_view name, std::string_view forbidden, const char* what) {
-  if (name.empty() || name.find_first_of(forbidden) != std::string_view::npos || isBlank(name.front()) ||
-      isBlank(name.back()) || name.front() == ';' || name.front() == '#' || name.front() == '[')
+  if (name.empty() || name.find_first_of(forbidden) != std::string_view::npos || text::isBlank(name.front()) ||
+      text::isBlank(name.back()) || name.front() == ';' || name.front() == '#' || name.front() == '[')
     throw ConfigError(std::string("cannot write a profile ") + what + " named \"" + std::string(name) + "\"");
 }
 

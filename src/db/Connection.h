@@ -68,13 +68,6 @@ class Cursor {
   double real(const char* name) const { return real(std::string_view(name)); }
   bool boolean(const char* name) const { return boolean(std::string_view(name)); }
   Value value(const char* name) const { return value(std::string_view(name)); }
-  // a literal index such as 0 would otherwise be ambiguous between size_t and const char*
-  bool isNull(int column) const { return isNull(static_cast<std::size_t>(column)); }
-  std::string text(int column) const { return text(static_cast<std::size_t>(column)); }
-  std::int64_t integer(int column) const { return integer(static_cast<std::size_t>(column)); }
-  double real(int column) const { return real(static_cast<std::size_t>(column)); }
-  bool boolean(int column) const { return boolean(static_cast<std::size_t>(column)); }
-  Value value(int column) const { return value(static_cast<std::size_t>(column)); }
   // a literal position such as text(0) would otherwise be ambiguous between
   // the size_t and the const char* overloads
   template <std::integral I> bool isNull(I column) const { return isNull(static_cast<std::size_t>(column)); }

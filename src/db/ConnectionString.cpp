@@ -1,24 +1,12 @@
 #include "db/ConnectionString.h"
 
-#include <strings.h>
-
-#include <cctype>
-
 #include "db/Error.h"
+#include "text/AsciiCase.h"
+#include "text/Blanks.h"
 
 namespace casesync::db {
 
 namespace {
-
-bool sameKey(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
 
 [[noreturn]] void malformed(const std::string& why) {
   std::string msg = "malformed connection string: " + why;
@@ -28,8 +16,7 @@ std::string_view trimBlanks(std::string_view s) {
 bool needsQuotes(std::string_view value) {
   if (value.empty()) return false;
   if (value.find_first_of(";\"'") != std::string_view::npos) return true;
-  return std::isspace(static_cast<unsigned char>(value.front())) ||
-         std::isspace(static_cast<unsigned char>(value.back()));
+  return text::isBlank(value.front()) || text::isBlank(value.back());
 }
 
 std::string quoteValue(std::string_view value) {
@@ -47,7 +34,7 @@ std::string connectionStringValue(std::string_view value) {
   return needsQuotes(value) ? quoteValue(value) : std::string(value);
 }
 
-bool isSecretConnectionKey(std::string_view key) { return sameKey(key, "Password") || sameKey(key, "PWD"); }
+bool isSecretConnectionKey(std::string_view key) { return text::equalsIgnoringAsciiCase(key, "Password") || text::equalsIgnoringAsciiCase(key, "PWD"); }
 
 ConnectionString ConnectionString::parse(std::string_view text) {
   ConnectionString cs;
@@ -58,15 +45,15 @@ ConnectionString ConnectionString::parse(std::string_view text) {
     if (eq == std::string_view::npos || (semi != std::string_view::npos && semi < eq)) {
       // A part without '=': only blanks are allowed there (e.g. a trailing ";").
       std::size_t end = semi == std::string_view::npos ? text.size() : semi;
-      if (!trimBlanks(text.substr(i, end - i)).empty()) malformed("a part has no '='");
+      if (!text::trimmed(text.substr(i, end - i)).empty()) malformed("a part has no '='");
       i = end + 1;
       continue;
     }
-    std::string_view key = trimBlanks(text.substr(i, eq - i));
+    std::string_view key = text::trimmed(text.substr(i, eq - i));
     if (key.empty()) malformed("a value has no key");
 
     std::size_t j = eq + 1;
-    while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+    while (j < text.size() && text::isBlank(text[j])) ++j;
     std::string value;
     if (j < text.size() && (text[j] == '"' || text[j] == '\'')) {
       const char quote = text[j++];
@@ -85,18 +72,18 @@ ConnectionString ConnectionString::parse(std::string_view text) {
       }
       std::size_t end = text.find(';', j);
       if (end == std::string_view::npos) end = text.size();
-      if (!trimBlanks(text.substr(j, end - j)).empty()) malformed("text follows a quoted value");
+      if (!text::trimmed(text.substr(j, end - j)).empty()) malformed("text follows a quoted value");
       i = end + 1;
     } else {
       std::size_t end = text.find(';', j);
       if (end == std::string_view::npos) end = text.size();
-      value = std::string(trimBlanks(text.substr(j, end - j)));
+      value = std::string(text::trimmed(text.substr(j, end - j)));
       i = end + 1;
     }
 
     bool replaced = false;
     for (auto& [k, v] : cs.entries_) {
-      if (sameKey(k, key)) {
+      if (text::equalsIgnoringAsciiCase(k, key)) {
         v = value;
         replaced = true;
         break;
@@ -109,22 +96,21 @@ ConnectionString ConnectionString::parse(std::string_view text) {
 
 std::string ConnectionString::get(std::string_view key, std::string_view fallback) const {
   for (const auto& [k, v] : entries_)
-    if (sameKey(k, key)) return v;
+    if (text::equalsIgnoringAsciiCase(k, key)) return v;
   return std::string(fallback);
 }
 
 bool ConnectionString::has(std::string_view key) const {
   for (const auto& entry : entries_)
-    if (sameKey(entry.first, key)) return true;
+    if (text::equalsIgnoringAsciiCase(entry.first, key)) return true;
   return false;
 }
 
 std::string ConnectionString::providerName() const {
-  std::string p(trimBlanks(get("Provider")));
+  std::string p(text::trimmed(get("Provider")));
   // Version suffixes ("SQLOLEDB.1", "MSOLEDBSQL.19") name the same provider.
   if (std::size_t dot = p.find('.'); dot != std::string::npos) p.resize(dot);
-  for (char& c : p) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return p;
+  return text::toUpperAscii(p);
 }
 
 std::string ConnectionString::redacted() const {

@@ -1,6 +1,5 @@
-#include <strings.h>
-
 #include "db/Connection.h"
+#include "text/AsciiCase.h"
 
 namespace casesync::db {
 
@@ -8,9 +7,7 @@ int Cursor::findColumn(std::string_view name) const {
   const auto& cols = columns();
   for (std::size_t i = 0; i < cols.size(); ++i) {
     // Column names are UTF-8; ASCII letters compare without case, other bytes exactly.
-    if (cols[i].name.size() == name.size() &&
-        ::strncasecmp(cols[i].name.data(), name.data(), name.size()) == 0)
-      return static_cast<int>(i);
+    if (text::equalsIgnoringAsciiCase(cols[i].name, name)) return static_cast<int>(i);
   }
   return -1;
 }

@@ -9,6 +9,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace casesync::db {
@@ -32,5 +33,9 @@ class Error : public std::runtime_error {
  private:
   std::vector<ErrorRecord> records_;
 };
+
+// SQLSTATE class 08: the connection could not be made or the line was lost.
+// Every backend reports a dropped link this way, so a run stops on it.
+bool isConnectionFailure(std::string_view sqlState);
 
 }  // namespace casesync::db

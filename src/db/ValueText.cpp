@@ -6,17 +6,12 @@
 #include <string>
 
 #include "db/Error.h"
+#include "text/AsciiCase.h"
+#include "text/Blanks.h"
 
 namespace casesync::db {
 
 namespace {
-
-std::string_view trimBlanks(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 [[noreturn]] void notA(std::string_view what, std::string_view text) {
   std::string msg = "'" + std::string(text) + "' is not " + std::string(what);
@@ -29,20 +24,10 @@ bool parseReal(std::string_view t, double& out) {
   return ec == std::errc() && end == t.data() + t.size();
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != b[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::int64_t integerFromText(std::string_view text) {
-  std::string_view t = trimBlanks(text);
+  std::string_view t = text::trimmed(text);
   if (t.empty()) return 0;
   std::string_view digits = (!t.empty() && t.front() == '+') ? t.substr(1) : t;
   std::int64_t n = 0;
@@ -54,7 +39,7 @@ std::int64_t integerFromText(std::string_view text) {
 }
 
 double realFromText(std::string_view text) {
-  std::string_view t = trimBlanks(text);
+  std::string_view t = text::trimmed(text);
   if (t.empty()) return 0;
   double d = 0;
   if (parseReal(t, d)) return d;
@@ -62,12 +47,12 @@ double realFromText(std::string_view text) {
 }
 
 bool booleanFromText(std::string_view text) {
-  std::string_view t = trimBlanks(text);
+  std::string_view t = text::trimmed(text);
   if (t.empty()) return false;
   for (auto yes : {"true", "t", "yes", "y"})
-    if (equalsNoCase(t, yes)) return true;
+    if (text::equalsIgnoringAsciiCase(t, yes)) return true;
   for (auto no : {"false", "f", "no", "n"})
-    if (equalsNoCase(t, no)) return false;
+    if (text::equalsIgnoringAsciiCase(t, no)) return false;
   double d = 0;
   if (parseReal(t, d)) return d != 0;
   notA("a boolean", text);

@@ -5,32 +5,18 @@
 #include "config/ConfigFile.h"
 #include "db/ConnectionString.h"
 #include "text/AsciiCase.h"
+#include "text/Blanks.h"
 #include "text/DateTimeText.h"
 
 namespace casesync {
 
 namespace {
 
-bool needsQuotes(std::string_view value) {
-  if (value.empty()) return false;
-  return value.find_first_of(";\"'") != std::string_view::npos || value.front() == ' ' || value.back() == ' ';
-}
-
-std::string quoteValue(std::string_view value) {
-  if (!needsQuotes(value)) return std::string(value);
-  std::string out = "\"";
-  for (char c : value) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + '"';
-}
-
 std::string rebuild(const db::ConnectionString& cs, std::string_view replacedKey, std::string_view newValue) {
   std::string out;
   for (const auto& [key, value] : cs.entries()) {
     if (!out.empty()) out += ';';
-    out += key + "=" + quoteValue(text::equalsIgnoringAsciiCase(key, replacedKey) ? newValue : std::string_view(value));
+    out += key + "=" + db::connectionStringValue(text::equalsIgnoringAsciiCase(key, replacedKey) ? newValue : std::string_view(value));
   }
   return out;
 }
@@ -50,8 +36,6 @@ text::LocalDateTime parseStored(std::string_view text, const char* what, bool ne
   if (!t || (needsDate && text.find('-') == std::string_view::npos)) throw std::invalid_argument(std::string("unreadable ") + what + " text \"" + std::string(text) + "\"");
   return *t;
 }
-
-bool isBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 }  // namespace
 
@@ -91,14 +75,14 @@ void ConfigHostServices::GetSvrParam(db::ConfiguredConnection& connection, std::
 
 text::LocalDateTime ConfigHostServices::FormatStrToDate(std::string_view text) const {
   // An empty date means nothing was stored yet: the earliest date there is.
-  if (isBlank(text)) return text::LocalDateTime{};
+  if (text::trimmed(text).empty()) return text::LocalDateTime{};
   text::LocalDateTime t = parseStored(text, "date", true);
   t.hour = t.minute = t.second = t.millisecond = 0;
   return t;
 }
 
 text::LocalDateTime ConfigHostServices::FormatStrToTime(std::string_view text) const {
-  if (isBlank(text)) return text::LocalDateTime{};
+  if (text::trimmed(text).empty()) return text::LocalDateTime{};
   const text::LocalDateTime parsed = parseStored(text, "time", false);
   text::LocalDateTime t;  // the time of day on 1899-12-30
   t.hour = parsed.hour;

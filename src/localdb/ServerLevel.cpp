@@ -46,4 +46,11 @@ ServerLevel serverLevelOf(std::string_view key) {
   return level;
 }
 
+std::string serverListCaption(const std::vector<std::string>& keys) {
+  std::string caption = "启用服务器列表:";
+  for (const std::string& key : keys) caption += serverLevelOf(key).listLabel;
+  caption.pop_back();  // the final comma, or the colon when no key named a level: one byte either way
+  return caption;
+}
+
 }  // namespace casesync::localdb

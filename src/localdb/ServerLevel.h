@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace casesync::localdb {
 
@@ -20,5 +21,10 @@ struct ServerLevel {
 
 // key: the row's 日期标志, UTF-8; positions counted in GBK bytes.
 ServerLevel serverLevelOf(std::string_view key);
+
+// The caption that lists the enabled servers, from their keys in order:
+// "启用服务器列表:" and each named level's list label, without the final
+// comma ("启用服务器列表:省,县"), or without the colon when no key names a level.
+std::string serverListCaption(const std::vector<std::string>& keys);
 
 }  // namespace casesync::localdb

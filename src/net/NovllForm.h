@@ -108,8 +108,6 @@ class TNovllForm {
   const std::string& info() const { return info_; }
   DialCursor cursor() const { return cursor_; }
   NovllImage topImage(NovllButton button) const;
-  // ListBox1: the numbers still to try in this Connect.
-  const std::vector<std::string>& numbersLeft() const { return listBox1_; }
 
  protected:
   // What the twins differ in: what proves a connected line usable. An empty

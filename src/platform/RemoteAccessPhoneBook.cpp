@@ -13,6 +13,7 @@
 
 #include "platform/RemoteAccess.h"
 #include "text/AsciiCase.h"
+#include "text/Blanks.h"
 
 namespace casesync::platform {
 
@@ -34,8 +35,7 @@ std::optional<std::string> nameAfter(std::string_view section, std::string_view 
 }
 
 std::optional<int> parseInt(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = text::trimmed(text);
   int value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;

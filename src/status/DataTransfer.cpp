@@ -8,6 +8,7 @@
 #include "status/DayThreshold.h"
 #include "status/DepartmentListCommand.h"
 #include "status/QRInfo.h"
+#include "text/Blanks.h"
 #include "text/Calendar.h"
 
 namespace casesync {
@@ -19,17 +20,6 @@ constexpr const char* kAppServerMode = "1";
 constexpr std::uint8_t kQueryRight = 2;  // bit 1 of the shared record's rights byte
 constexpr std::uint8_t kPrintRight = 8;  // bit 3
 constexpr std::chrono::seconds kServerTimeout{60};
-
-// Codes and dates come from fixed-width columns on some servers, padded with
-// blanks: a padded code would make the LIKE pattern demand the blanks, and a
-// blank date is no date.
-std::string trimBlanks(std::string text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  text.erase(text.find_last_not_of(' ') + 1);
-  text.erase(0, first);
-  return text;
-}
 
 }  // namespace
 
@@ -58,7 +48,10 @@ void TFormDataTran::FormShow() {
   const std::string lookUp = "Select 现在编码 from Department where 基本编码='" +
                              localdb::SqlLiteralBody(shareData().unitCode) + "'";
   const auto QTemp = ctx_.local.query(lookUp);
-  CurrentUnitCode = QTemp->next() ? trimBlanks(QTemp->text(localdb::department::CurrentCode)) : std::string();
+  // Codes and dates come from fixed-width columns on some servers, padded with
+  // blanks: a padded code would make the LIKE pattern demand the blanks, and a
+  // blank date is no date.
+  CurrentUnitCode = QTemp->next() ? std::string(text::trimmed(QTemp->text(localdb::department::CurrentCode))) : std::string();
 }
 
 // ---------------------------------------------------------------------------
@@ -110,7 +103,7 @@ void TFormDataTran::refreshDays(const std::string& command) {
   const text::LocalDateTime today = clock().now();
   for (std::size_t i = 0; i < data.records().size(); ++i) {
     // A unit that never uploaded keeps whatever count it has.
-    const std::string linkDate = trimBlanks(data.records()[i].linkDate);
+    const std::string linkDate(text::trimmed(data.records()[i].linkDate));
     if (linkDate.empty()) continue;
     data.postDays(i, text::daysBetween(host().FormatStrToDate(linkDate), today));
   }

@@ -1,20 +1,15 @@
 #include "status/DayThreshold.h"
 
+#include "text/Blanks.h"
+
 namespace casesync {
-
-namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-}  // namespace
 
 bool EditTsKeyPress(char32_t key) {
   return (key >= U'0' && key <= U'9') || key == U'.' || key == U'\b' || key == U'\r';
 }
 
 std::optional<DayThreshold> parseDayThreshold(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  text = text::trimmed(text);
   if (text.empty()) return DayThreshold{};
   // Leading zeros are no reason to refuse ("030" is 30 days); past nine
   // significant digits no unit can be that far behind, and int stays safe.

@@ -7,6 +7,7 @@
 #include "db/ValueText.h"
 #include "localdb/StatusCodes.h"
 #include "localdb/Tables.h"
+#include "text/Blanks.h"
 
 namespace casesync {
 
@@ -22,7 +23,7 @@ std::optional<int> readDays(const db::Value& value) {
   } else if (value.isBoolean()) {
     days = value.boolean() ? 1 : 0;
   } else {
-    if (value.text().find_first_not_of(' ') == std::string::npos) return std::nullopt;
+    if (text::trimmed(value.text()).empty()) return std::nullopt;
     days = db::integerFromText(value.text());
   }
   if (days < std::numeric_limits<int>::min() || days > std::numeric_limits<int>::max())

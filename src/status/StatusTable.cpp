@@ -4,6 +4,7 @@
 #include <array>
 
 #include "status/ListedColumns.h"
+#include "text/Blanks.h"
 #include "text/Gbk.h"
 
 namespace casesync {
@@ -24,7 +25,7 @@ void appendCell(std::string& line, std::string_view text, std::size_t width, Col
 }
 
 void endLine(std::string& out, std::string& line) {
-  line.erase(line.find_last_not_of(' ') + 1);
+  line.resize(text::trimmedRight(line).size());
   out += line;
   out += '\n';
   line.clear();

@@ -3,16 +3,15 @@
 #include <cctype>
 #include <cstdio>
 
+#include "text/AsciiCase.h"
+#include "text/Blanks.h"
 #include "text/Calendar.h"
 
 namespace casesync::text {
 namespace {
 
 bool startsWithNoCase(std::string_view text, std::size_t pos, std::string_view token) {
-  if (text.size() - pos < token.size()) return false;
-  for (std::size_t i = 0; i < token.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[pos + i])) != token[i]) return false;
-  return true;
+  return startsWithIgnoringAsciiCase(text.substr(pos), token);
 }
 
 void appendNumber(std::string& out, int value, int width) {
@@ -71,12 +70,6 @@ bool parseTime(Scanner& s, LocalDateTime& t) {
   return true;
 }
 
-std::string_view trimBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 std::string formatDateTime(std::string_view picture, const LocalDateTime& t) {
@@ -109,7 +102,7 @@ std::string formatDateTime(std::string_view picture, const LocalDateTime& t) {
 }
 
 std::optional<LocalDateTime> parseDateTime(std::string_view text) {
-  Scanner s{trimBlanks(text)};
+  Scanner s{trimmed(text)};
   LocalDateTime t;  // 1899-12-30 00:00:00.000 until a part says otherwise
   if (parseDate(s, t)) {
     if (!s.atEnd()) {

@@ -4,6 +4,7 @@
 
 #include "appserver/SrvConType.h"
 #include "config/ConfigFile.h"
+#include "download/LastDownload.h"
 #include "localdb/LocalStatements.h"
 #include "localdb/ServerLevel.h"
 #include "localdb/Tables.h"
@@ -26,16 +27,6 @@ constexpr const char* kChildCodeCheck = "select 儿童编码 from child where le
 constexpr const char* kConnectingLine = "  正在连接服务器!";
 constexpr const char* kLinkFailedLine = "  连接数据库失败，请联系维护人员!";
 constexpr const char* kVerifyFailedLine = " 验证数据库失败,请联系维护人员!";
-
-// The caption without its last character (the final comma, or the colon when
-// no row named a level). Characters, not bytes: a UTF-8 sequence is dropped whole.
-std::string dropLastCharacter(std::string text) {
-  if (text.empty()) return text;
-  std::size_t end = text.size() - 1;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  text.resize(end);
-  return text;
-}
 
 std::size_t countRows(db::Cursor& cursor) {
   std::size_t n = 0;
@@ -118,12 +109,8 @@ void TFormUpDownChild::FormShow() {
     {
       // No "ChildDown" row yet means nothing was downloaded: the earliest
       // date, so the first download fetches the whole jurisdiction.
-      auto flags = local().query(localdb::SelectLastDownload);
-      if (flags->next())
-        LastDownTime = text::addTimeOfDay(host().FormatStrToDate(flags->text(std::size_t{0})),
-                               host().FormatStrToTime(flags->text(std::size_t{1})));
-      else
-        LastDownTime = text::addTimeOfDay(host().FormatStrToDate(""), host().FormatStrToTime(""));
+      const auto stored = readLastDownload(local(), host());
+      LastDownTime = stored ? *stored : text::addTimeOfDay(host().FormatStrToDate(""), host().FormatStrToTime(""));
     }
 
     if (!label1Caption_.empty()) {
@@ -134,13 +121,12 @@ void TFormUpDownChild::FormShow() {
     auto levels = local().query(localdb::SelectEnabledServerLevels);
     if (!levels->next()) return;
     const std::size_t keyColumn = levels->column(localdb::rqbz::Key);
-    std::string caption = "启用服务器列表:";
-    do {
-      view().setLabel1Visible(true);
-      caption += localdb::serverLevelOf(levels->text(keyColumn)).listLabel;
-    } while (levels->next());
+    std::vector<std::string> keys;
+    do keys.push_back(levels->text(keyColumn));
+    while (levels->next());
     levels.reset();
-    setLabel1Caption(dropLastCharacter(caption));
+    view().setLabel1Visible(true);
+    setLabel1Caption(localdb::serverListCaption(keys));
     view().setLabel1Visible(true);
     armTimer();
   } catch (const std::exception& e) {

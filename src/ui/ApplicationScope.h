@@ -27,9 +27,6 @@ class ApplicationScope {
   ApplicationScope(const ApplicationScope&) = delete;
   ApplicationScope& operator=(const ApplicationScope&) = delete;
 
-  // True when the scope made the application (the host had none).
-  bool madeApplication() const { return application_ != nullptr; }
-
  private:
   // QApplication keeps references to these for its whole life.
   int argc_ = 1;

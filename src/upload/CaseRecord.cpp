@@ -1,11 +1,10 @@
 #include "upload/CaseRecord.h"
 
-#include <strings.h>
-
 #include <array>
 #include <cstdlib>
 
 #include "localdb/Tables.h"
+#include "text/AsciiCase.h"
 
 namespace casesync {
 
@@ -25,21 +24,17 @@ constexpr std::array<std::string_view, 21> kRestrictedColumns = {
     child::VaccinationSite,   "登记医师",               child::RegisteringDoctor, child::VaccinationTime,
     child::Manufacturer};
 
-bool sameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 UploadColumnRole roleOf(std::string_view name) {
-  if (sameName(name, child::UploadTime)) return UploadColumnRole::UploadTime;
-  if (sameName(name, child::Selected)) return UploadColumnRole::Selection;
-  if (sameName(name, child::ServiceUnit)) return UploadColumnRole::ServedBy;
-  if (sameName(name, child::DataStatus)) return UploadColumnRole::Status;
+  if (text::equalsIgnoringAsciiCase(name, child::UploadTime)) return UploadColumnRole::UploadTime;
+  if (text::equalsIgnoringAsciiCase(name, child::Selected)) return UploadColumnRole::Selection;
+  if (text::equalsIgnoringAsciiCase(name, child::ServiceUnit)) return UploadColumnRole::ServedBy;
+  if (text::equalsIgnoringAsciiCase(name, child::DataStatus)) return UploadColumnRole::Status;
   return UploadColumnRole::Plain;
 }
 
 bool isRestricted(std::string_view name) {
   for (auto r : kRestrictedColumns)
-    if (sameName(name, r)) return true;
+    if (text::equalsIgnoringAsciiCase(name, r)) return true;
   return false;
 }
 
@@ -51,8 +46,8 @@ bool truthOf(const db::Value& v) {
   if (v.isInteger()) return v.integer() != 0;
   if (v.isReal()) return v.real() != 0.0;
   std::string t(trimmed(v.text()));
-  if (t.empty() || sameName(t, "false")) return false;
-  if (sameName(t, "true")) return true;
+  if (t.empty() || text::equalsIgnoringAsciiCase(t, "false")) return false;
+  if (text::equalsIgnoringAsciiCase(t, "true")) return true;
   char* end = nullptr;
   double d = std::strtod(t.c_str(), &end);
   return end && *end == '\0' && d != 0.0;
@@ -81,7 +76,7 @@ CaseLayout::CaseLayout(const std::vector<db::ColumnInfo>& columns) {
 
 int CaseLayout::find(std::string_view name) const {
   for (std::size_t i = 0; i < names_.size(); ++i)
-    if (sameName(names_[i], name)) return static_cast<int>(i);
+    if (text::equalsIgnoringAsciiCase(names_[i], name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -100,16 +95,6 @@ CaseRecord readCaseRecord(const db::Cursor& cursor, const CaseLayout& layout) {
   for (std::size_t i = 0; i < layout.size(); ++i) r.text.push_back(cursor.text(i));
   if (layout.selection >= 0) r.selected = truthOf(cursor.value(static_cast<std::size_t>(layout.selection)));
   return r;
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  return trimmedRight(text);
-}
-
-std::string_view trimmedRight(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
 }
 
 }  // namespace casesync

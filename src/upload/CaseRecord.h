@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "db/Connection.h"
+#include "text/Blanks.h"
 
 namespace casesync {
 
@@ -60,11 +61,10 @@ struct CaseRecord {
 // Copies the cursor's current row.
 CaseRecord readCaseRecord(const db::Cursor& cursor, const CaseLayout& layout);
 
-// Leading and trailing blanks and control characters removed, as the case
-// identifier is compared on the server side.
-std::string_view trimmed(std::string_view text);
-// Trailing blanks removed: status letters and flags compare as the database
-// compares them, where 'X ' equals 'X'.
-std::string_view trimmedRight(std::string_view text);
+// Case values are trimmed as every other reader trims them: the identifier
+// at both ends, as the server compares it; status letters and flags at the
+// end, as the database compares them, where 'X ' equals 'X'.
+using text::trimmed;
+using text::trimmedRight;
 
 }  // namespace casesync

@@ -4,8 +4,6 @@ namespace casesync {
 
 namespace {
 
-bool isConnectionState(const std::string& state) { return state.rfind("08", 0) == 0; }
-
 UploadFailure stop(const char* text, const db::ErrorRecord& first) {
   return {UploadFailure::Kind::Stop, text + first.description};
 }
@@ -15,7 +13,7 @@ UploadFailure stop(const char* text, const db::ErrorRecord& first) {
 UploadFailure classifyDeleteFailure(const std::vector<db::ErrorRecord>& errors) {
   if (errors.empty()) return {UploadFailure::Kind::Ignore, {}};
   const auto& first = errors.front();
-  if (isConnectionState(first.sqlState)) return stop("  无法连接服务器,退出上传,出错描述:", first);
+  if (db::isConnectionFailure(first.sqlState)) return stop("  无法连接服务器,退出上传,出错描述:", first);
   if (first.sqlState == "S0002") return stop("  服务器不存在Child表,退出上传,出错描述:", first);
   return stop("  上传出错,退出上传,出错描述:", first);
 }
@@ -23,7 +21,7 @@ UploadFailure classifyDeleteFailure(const std::vector<db::ErrorRecord>& errors) 
 UploadFailure classifyWriteFailure(const std::vector<db::ErrorRecord>& errors) {
   if (errors.empty()) return {UploadFailure::Kind::FailedCase, {}};
   const auto& first = errors.front();
-  if (isConnectionState(first.sqlState)) return stop("  无法连接服务器,退出上传,出错描述:", first);
+  if (db::isConnectionFailure(first.sqlState)) return stop("  无法连接服务器,退出上传,出错描述:", first);
   if (first.sqlState.rfind("21", 0) == 0) return stop("  服务器与本地的数据库字段不一致,出错描述:", first);
   return {UploadFailure::Kind::FailedCase, {}};
 }
@@ -35,7 +33,7 @@ std::vector<db::ErrorRecord> errorListOf(const std::exception& e) {
 
 const db::ErrorRecord* findConnectionFailure(const std::vector<db::ErrorRecord>& errors) {
   for (const auto& e : errors)
-    if (isConnectionState(e.sqlState)) return &e;
+    if (db::isConnectionFailure(e.sqlState)) return &e;
   return nullptr;
 }
 

@@ -51,12 +51,10 @@ std::vector<LevelRow> readLevelRows(db::Connection& local) {
   return rows;
 }
 
-// The provider's own words for a dropped line, or a broken-connection SQLSTATE
-// (class 08) from the backends that report it that way.
+// A dropped line: every backend reports it with a class-08 SQLSTATE.
 bool isLineLost(const std::exception& e) {
-  if (std::string_view(e.what()) == "连接失败") return true;
   const auto* dbError = dynamic_cast<const db::Error*>(&e);
-  return dbError && dbError->sqlState().rfind("08", 0) == 0;
+  return dbError && db::isConnectionFailure(dbError->sqlState());
 }
 
 }  // namespace
@@ -84,13 +82,10 @@ void LevelForwarding::ForwardToServerLevels() {
   }
   if (rows.empty()) return;
 
-  std::string caption = "启用服务器列表:";
-  for (const LevelRow& row : rows) {
-    view.setLabel1Visible(true);
-    caption += localdb::serverLevelOf(row.key).listLabel;
-  }
-  caption.pop_back();  // the final comma, or the colon when no row named a level (both one byte)
-  view.setLabel1(caption);
+  std::vector<std::string> keys;
+  for (const LevelRow& row : rows) keys.push_back(row.key);
+  view.setLabel1Visible(true);
+  view.setLabel1(localdb::serverListCaption(keys));
   view.setProgress(0);
   view.setProgressVisible(false);
 

@@ -137,7 +137,6 @@ TEST(AppServerRun, AServerStoppedMidUploadLosesNothingAndTheNextRunCompletes) {
   EXPECT_EQ(f.server.count("SELECT COUNT(*) FROM Child WHERE 数据状态='F'"), 150);
 }
 
-#ifdef CASESYNC_CLI
 TEST(AppServerRun, CasesyncRunExchangesThroughTheApplicationServer) {
   AppWindowFixture f;
   f.writeIni(f.appServerIni());
@@ -162,7 +161,6 @@ TEST(AppServerRun, CasesyncRunExchangesThroughTheApplicationServer) {
   EXPECT_NE(out.find("  儿童个案数据上传结束！"), std::string::npos) << out;
   EXPECT_EQ(f.server.count("SELECT COUNT(*) FROM Child WHERE 数据状态='F'"), 121);
 }
-#endif
 
 }  // namespace
 }  // namespace casesync::testing

@@ -10,10 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "HostFolder.h"
-#ifdef CASESYNC_APPSERVER_SERVICE
 #include "AppServerThread.h"
-#endif
+#include "HostFolder.h"
 #include "db/RowEditor.h"
 #include "fixtures/CaseGenerator.h"
 #include "localdb/SqlLiteral.h"
@@ -142,8 +140,6 @@ TEST_P(HostileValues, DirectUploadSendsTheValueUnchanged) {
   expectJourneyKeepsTheValue(folder, Journey::Up, GetParam());
 }
 
-#ifdef CASESYNC_APPSERVER_SERVICE
-
 // The same journeys through the application server, which runs in this
 // process so that the statements it runs are checked as well.
 std::unique_ptr<AppServerThread> startAppServer(HostFolder& folder) {
@@ -166,8 +162,6 @@ TEST_P(HostileValues, AppServerUploadSendsTheValueUnchanged) {
   const auto appServer = startAppServer(folder);
   expectJourneyKeepsTheValue(folder, Journey::Up, GetParam());
 }
-
-#endif  // CASESYNC_APPSERVER_SERVICE
 
 INSTANTIATE_TEST_SUITE_P(Values, HostileValues, ::testing::ValuesIn(hostileValues()),
                          [](const auto& info) {

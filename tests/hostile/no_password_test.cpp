@@ -16,8 +16,6 @@
 #include "db/RowEditor.h"
 #include "fixtures/CaseGenerator.h"
 
-#ifdef CASESYNC_PROGRAM
-
 namespace casesync::hostile {
 namespace {
 namespace fs = std::filesystem;
@@ -112,5 +110,3 @@ TEST(Secrets, NoConfiguredPasswordInAnythingARunWrites) {
 
 }  // namespace
 }  // namespace casesync::hostile
-
-#endif  // CASESYNC_PROGRAM

@@ -24,3 +24,11 @@ TEST(ServerLevel, CharactersSevenAndEightNameTheLevel) {
     EXPECT_EQ(level.messageName, message) << key;
   }
 }
+
+TEST(ServerLevel, ListCaptionNamesTheLevelsInOrderWithoutTheLastSeparator) {
+  using casesync::localdb::serverListCaption;
+  using Keys = std::vector<std::string>;
+  EXPECT_EQ(serverListCaption(Keys{"Server10", "Server30"}), "启用服务器列表:省,县");
+  EXPECT_EQ(serverListCaption(Keys{"Server30", "Server40", "Server00"}), "启用服务器列表:县,国家");
+  EXPECT_EQ(serverListCaption(Keys{"Server40"}), "启用服务器列表") << "no named level: the colon goes";
+}

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "net/CheckServerAddresses.h"
+#include "support/MissingTool.h"
 #include "support/RecordingView.h"
 #include "support/TempDir.h"
 
@@ -94,7 +95,7 @@ TEST(LocalIdentity, ListEntriesAreUpperCasedAndEachEndsInSeparator) {
 
 TEST(LocalIdentity, AddressIsDottedQuadOrEmpty) {
   const std::string address = GetLocalIPAddress();
-  if (address.empty()) GTEST_SKIP() << "this machine's host name does not resolve";
+  if (address.empty()) CASESYNC_SKIP_OR_FAIL_UNDER_CI("this machine's host name does not resolve");
   int dots = 0;
   for (char ch : address) {
     if (ch == '.')

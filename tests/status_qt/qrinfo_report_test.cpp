@@ -13,6 +13,7 @@
 #include <QPdfWriter>
 
 #include "status/StatusFixture.h"
+#include "support/MissingTool.h"
 #include "ui/status/QRInfoPainter.h"
 
 namespace casesync::testing {
@@ -60,7 +61,8 @@ TEST(QRInfoReport, SixtyUnitsFillTwoA4PagesWithTheHeadingOnTheFirst) {
     EXPECT_EQ(ui::paintQRInfo(counter, report), 2);
   }
 
-  if (std::string(PDFTOTEXT).empty() || std::string(PDFTOPPM).empty()) GTEST_SKIP() << "poppler-utils missing";
+  if (std::string(PDFTOTEXT).empty() || std::string(PDFTOPPM).empty())
+    CASESYNC_SKIP_OR_FAIL_UNDER_CI("poppler-utils missing");
   const std::string page1 = run(std::string(PDFTOTEXT) + " -f 1 -l 1 -layout " + quoted(pdf) + " -");
   const std::string page2 = run(std::string(PDFTOTEXT) + " -f 2 -l 2 -layout " + quoted(pdf) + " -");
   EXPECT_NE(page1.find("数 据 传 输 信 息"), std::string::npos) << page1;
@@ -78,7 +80,7 @@ TEST(QRInfoReport, SixtyUnitsFillTwoA4PagesWithTheHeadingOnTheFirst) {
 TEST(QRInfoReport, EmptyListStillPrintsItsTitleBand) {
   const std::filesystem::path pdf = reportFolder() / "qrinfo_empty.pdf";
   ui::writeQRInfoPdf(pdf, QRInfo{});
-  if (std::string(PDFTOTEXT).empty()) GTEST_SKIP() << "poppler-utils missing";
+  if (std::string(PDFTOTEXT).empty()) CASESYNC_SKIP_OR_FAIL_UNDER_CI("poppler-utils missing");
   const std::string text = run(std::string(PDFTOTEXT) + " -layout " + quoted(pdf) + " -");
   EXPECT_NE(text.find("数 据 传 输 信 息"), std::string::npos) << text;
   EXPECT_NE(text.find("间隔天数"), std::string::npos);

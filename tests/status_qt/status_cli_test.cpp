@@ -87,7 +87,7 @@ TEST(CasesyncStatus, RefusesAThresholdThatIsNoWholeNumberAndRightsWithoutTheQuer
   r = runStatus(f, "--unit 320102 --rights 2 --pdf out.pdf");
   EXPECT_EQ(r.exitCode, 1);
   r = runStatus(f, "--unit 320102 --state maybe");
-  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.exitCode, 64) << "a usage error";
 }
 
 }  // namespace

@@ -12,11 +12,7 @@ namespace casesync::testsupport {
 
 namespace {
 std::filesystem::path testRoot() {
-#ifdef CASESYNC_BINARY_DIR
   return std::filesystem::path(CASESYNC_BINARY_DIR) / "test-tmp";
-#else
-  return std::filesystem::temp_directory_path() / "casesync-test-tmp";
-#endif
 }
 }  // namespace
 

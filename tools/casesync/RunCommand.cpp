@@ -26,7 +26,7 @@ namespace casesync::cli {
 
 namespace {
 
-constexpr int kUsageError = 64;
+static_assert(ExitRunInterrupted == static_cast<int>(RunOutcome::Interrupted));
 
 constexpr const char* kRunHelp = R"(usage: casesync run --host-dir DIR --unit CODE [--rights N] [--local CONNSTR] [--yes|--no]
 
@@ -68,7 +68,7 @@ struct RunOptions {
 
 int usage(std::ostream& err, const std::string& problem) {
   err << "casesync run: " << problem << "\n" << "try 'casesync run --help'\n";
-  return kUsageError;
+  return ExitUsage;
 }
 
 // Returns an empty text when the options are usable, else the problem.

@@ -55,7 +55,7 @@ Exit status:
   1   the list could not be made: the unit has no current code in the local
       Department table, the line or the server failed, the threshold was
       refused, or the rights do not allow what was asked
-  2   usage error
+  64  usage error
 )";
 
 struct StatusOptions {

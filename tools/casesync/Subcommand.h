@@ -17,12 +17,16 @@ struct Subcommand {
   std::string_view usage;    // arguments, for the help text
   std::string_view summary;  // one line
   int (*run)(Arguments args, std::ostream& out, std::ostream& err);
+  int errorExit;  // the exit code when an error escapes run(): what "failed" means for this command
 };
 
-// Exit codes shared by the subcommands.
+// Exit codes shared by the subcommands; 64 is the usual code for a usage error.
 inline constexpr int ExitOk = 0;
 inline constexpr int ExitFailed = 1;  // the command could not do what was asked
-inline constexpr int ExitUsage = 2;   // wrong arguments
+inline constexpr int ExitUsage = 64;  // wrong arguments
+// `run` says how the run ended (RunOutcome); 1 there means the window closed
+// before any run, so an error that ends it is "interrupted" instead.
+inline constexpr int ExitRunInterrupted = 2;
 
 int runScramble(Arguments args, std::ostream& out, std::ostream& err);
 int runUnscramble(Arguments args, std::ostream& out, std::ostream& err);

@@ -13,16 +13,16 @@ using casesync::cli::Subcommand;
 constexpr std::array kSubcommands{
     Subcommand{"scramble", "VALUE",
                "print VALUE (UTF-8) in the scrambled form stored in the configuration file",
-               casesync::cli::runScramble},
+               casesync::cli::runScramble, casesync::cli::ExitFailed},
     Subcommand{"unscramble", "STORED", "print the plain text of a scrambled configuration value",
-               casesync::cli::runUnscramble},
+               casesync::cli::runUnscramble, casesync::cli::ExitFailed},
     Subcommand{"run", "--host-dir DIR --unit CODE [--rights N] [--local CONNSTR] [--yes|--no]",
                "perform one synchronisation run and print the message log (see casesync run --help)",
-               casesync::cli::runRun},
+               casesync::cli::runRun, casesync::cli::ExitRunInterrupted},
     Subcommand{"status",
                "--host-dir DIR --unit CODE [--rights N] [--local CONNSTR] [--state all|ok|failed] [--days N] [--pdf FILE]",
                "list the transfer status of the unit and the units below it (see casesync status --help)",
-               casesync::cli::runStatus},
+               casesync::cli::runStatus, casesync::cli::ExitFailed},
 };
 
 void printHelp(std::ostream& out) {
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         return c.run(std::span(args).subspan(1), std::cout, std::cerr);
       } catch (const std::exception& e) {
         std::cerr << "casesync " << c.name << ": " << e.what() << "\n";
-        return casesync::cli::ExitFailed;
+        return c.errorExit;
       }
     }
   }

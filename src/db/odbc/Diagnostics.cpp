@@ -3,7 +3,7 @@
 #include <string>
 
 #include "db/SqliteErrors.h"
-#include "db/odbc/NoCase.h"
+#include "text/AsciiCase.h"
 
 namespace casesync::db::odbc {
 
@@ -26,8 +26,8 @@ void classifySqliteMessage(ErrorRecord& record, bool connecting) {
 
 DiagnosticsPolicy diagnosticsPolicyFor(std::string_view driver) {
   DiagnosticsPolicy policy;
-  policy.sqliteDriver = containsNoCase(driver, "sqlite");
-  if (policy.sqliteDriver || containsNoCase(driver, "psql") || containsNoCase(driver, "postgres"))
+  policy.sqliteDriver = text::containsIgnoringAsciiCase(driver, "sqlite");
+  if (policy.sqliteDriver || text::containsIgnoringAsciiCase(driver, "psql") || text::containsIgnoringAsciiCase(driver, "postgres"))
     policy.maxRecords = 1;
   return policy;
 }
@@ -52,7 +52,7 @@ std::vector<ErrorRecord> readDiagnostics(TextCalls& text, SQLSMALLINT handleType
 void asConnectionFailure(std::vector<ErrorRecord>& records) {
   if (records.empty())
     records.push_back(ErrorRecord{"08001", "the connection could not be made", 0});
-  else if (records.front().sqlState.rfind("08", 0) != 0)
+  else if (!isConnectionFailure(records.front().sqlState))
     records.insert(records.begin(), ErrorRecord{"08001", records.front().description, records.front().nativeError});
 }
 

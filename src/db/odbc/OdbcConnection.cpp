@@ -3,16 +3,17 @@
 #include <optional>
 #include <string>
 
+#include "db/RowChangingVerb.h"
 #include "db/RowEditor.h"
 #include "db/TsqlDialect.h"
 #include "db/odbc/BoundParameters.h"
 #include "db/odbc/Connect.h"
 #include "db/odbc/Diagnostics.h"
 #include "db/odbc/Handles.h"
-#include "db/odbc/NoCase.h"
 #include "db/odbc/OdbcConnectionString.h"
 #include "db/odbc/OdbcCursor.h"
 #include "db/odbc/Session.h"
+#include "text/AsciiCase.h"
 
 namespace casesync::db {
 
@@ -21,16 +22,6 @@ namespace {
 
 [[noreturn]] void throwState(const char* state, const std::string& message) {
   throw Error(message, {ErrorRecord{state, message, 0}});
-}
-
-// The SQLite driver counts 0 rows for DDL where SQL Server (and the direct
-// SQLite backend) report none; only these statements change rows.
-bool changesRows(std::string_view sql) {
-  while (!sql.empty() && (sql.front() == ' ' || sql.front() == '\t' || sql.front() == '\r' || sql.front() == '\n'))
-    sql.remove_prefix(1);
-  for (std::string_view verb : {"insert", "update", "delete", "replace"})
-    if (startsWithNoCase(sql, verb)) return true;
-  return false;
 }
 
 void addCount(std::int64_t& total, std::int64_t count) {
@@ -42,7 +33,7 @@ class OdbcConnection final : public Connection {
   // `dbc` is connected; owned, or borrowed from the host (then `env` is empty).
   OdbcConnection(EnvironmentHandle env, ConnectionHandle dbc, std::optional<TextMode> mode)
       : env_(std::move(env)), dbc_(std::move(dbc)), dbms_(infoText(dbc_.get(), SQL_DBMS_NAME)) {
-    sqlite_ = startsWithNoCase(dbms_, "SQLite");
+    sqlite_ = text::startsWithIgnoringAsciiCase(dbms_, "SQLite");
     // The SQLite driver takes UTF-8 through the narrow calls; everything else gets UTF-16.
     DiagnosticsPolicy policy = diagnosticsPolicyFor(infoText(dbc_.get(), SQL_DRIVER_NAME) + " " + dbms_);
     session_ = std::make_unique<Session>(mode.value_or(sqlite_ ? TextMode::Utf8 : TextMode::Utf16), policy);
@@ -225,7 +216,7 @@ std::unique_ptr<Connection> connectOdbc(std::string_view odbcConnectionString, s
                                         std::optional<TextMode> mode) {
   // The connection string must reach the driver in the encoding it reads:
   // the SQLite driver is narrow-only, the SQL Server drivers are Unicode.
-  const bool sqliteDriver = containsNoCase(odbcConnectionString, "sqlite");
+  const bool sqliteDriver = text::containsIgnoringAsciiCase(odbcConnectionString, "sqlite");
   TextCalls calls(mode.value_or(sqliteDriver ? TextMode::Utf8 : TextMode::Utf16));
   DiagnosticsPolicy policy = diagnosticsPolicyFor(odbcConnectionString);
   policy.connecting = true;
@@ -246,7 +237,7 @@ std::unique_ptr<Connection> connectOdbc(std::string_view odbcConnectionString, s
   }
   dbc.markConnected();
   std::unique_ptr<Connection> connection = wrapOdbc(std::move(env), std::move(dbc), mode);
-  if (startsWithNoCase(connection->dbmsName(), "SQLite")) {
+  if (text::startsWithIgnoringAsciiCase(connection->dbmsName(), "SQLite")) {
     // As on the direct backend: WAL lets another connection write while this
     // one reads (the host's and ours share the file), and reading the file
     // now makes a file that is no database fail while connecting.

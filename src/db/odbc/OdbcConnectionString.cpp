@@ -6,17 +6,14 @@
 
 #include "db/ConnectionString.h"
 #include "db/Error.h"
-#include "db/odbc/NoCase.h"
+#include "text/AsciiCase.h"
+#include "text/Blanks.h"
 
 namespace casesync::db::odbc {
 
 namespace {
 
-std::string trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return std::string(s);
-}
+std::string trim(std::string_view s) { return std::string(text::trimmed(s)); }
 
 std::string braced(std::string_view value) {
   std::string out = "{";
@@ -67,7 +64,7 @@ bool isSqlServerProvider(std::string_view provider) {
 
 bool isTrusted(const ConnectionString& cs) {
   std::string v = trim(cs.get("Integrated Security"));
-  return equalsNoCase(v, "SSPI") || equalsNoCase(v, "true") || equalsNoCase(v, "yes");
+  return text::equalsIgnoringAsciiCase(v, "SSPI") || text::equalsIgnoringAsciiCase(v, "true") || text::equalsIgnoringAsciiCase(v, "yes");
 }
 
 std::string sqlServerString(const ConnectionString& cs, std::string_view driver) {
@@ -81,9 +78,9 @@ std::string sqlServerString(const ConnectionString& cs, std::string_view driver)
     host = trim(host.substr(0, comma));
   }
   // OLE DB's names for the local default instance mean nothing to a Unix driver.
-  if (host == "." || equalsNoCase(host, "(local)")) host = "localhost";
+  if (host == "." || text::equalsIgnoringAsciiCase(host, "(local)")) host = "localhost";
   // FreeTDS wants the port as a keyword of its own; Microsoft's driver reads "host,port".
-  const bool freeTds = containsNoCase(driver, "tds");
+  const bool freeTds = text::containsIgnoringAsciiCase(driver, "tds");
   if (freeTds || port.empty()) {
     out.add("SERVER", host);
     if (!port.empty()) out.add("PORT", port);
@@ -113,16 +110,16 @@ std::string dataSourceString(const ConnectionString& cs) {
   const bool namesSource = cs.has("DSN") || cs.has("Driver");
   OdbcString out;
   for (const auto& [key, value] : cs.entries()) {
-    if (equalsNoCase(key, "Provider") || equalsNoCase(key, "Persist Security Info")) continue;
+    if (text::equalsIgnoringAsciiCase(key, "Provider") || text::equalsIgnoringAsciiCase(key, "Persist Security Info")) continue;
     std::string_view odbcKey = key;
-    if (equalsNoCase(key, "Data Source")) {
+    if (text::equalsIgnoringAsciiCase(key, "Data Source")) {
       if (namesSource) continue;
       odbcKey = "DSN";
-    } else if (equalsNoCase(key, "User ID")) {
+    } else if (text::equalsIgnoringAsciiCase(key, "User ID")) {
       odbcKey = "UID";
-    } else if (equalsNoCase(key, "Password")) {
+    } else if (text::equalsIgnoringAsciiCase(key, "Password")) {
       odbcKey = "PWD";
-    } else if (equalsNoCase(key, "Initial Catalog")) {
+    } else if (text::equalsIgnoringAsciiCase(key, "Initial Catalog")) {
       odbcKey = "DATABASE";
     }
     out.add(odbcKey, value);
@@ -152,8 +149,7 @@ std::string odbcValue(std::string_view value) {
   // A value the caller already wrote in ODBC's braces (Driver={SQLite3}) stays as written.
   if (value.size() >= 2 && value.front() == '{' && value.back() == '}') return std::string(value);
   bool plain = value.find_first_of(";{}") == std::string_view::npos &&
-               (value.empty() || (!std::isspace(static_cast<unsigned char>(value.front())) &&
-                                  !std::isspace(static_cast<unsigned char>(value.back()))));
+               (value.empty() || (!text::isBlank(value.front()) && !text::isBlank(value.back())));
   return plain ? std::string(value) : braced(value);
 }
 
@@ -164,7 +160,7 @@ std::string maskSecrets(std::string_view message) {
     std::size_t keyLength = 0;
     for (std::string_view key : {std::string_view("PWD="), std::string_view("Password=")}) {
       bool atWordStart = i == 0 || !std::isalnum(static_cast<unsigned char>(message[i - 1]));
-      if (atWordStart && equalsNoCase(message.substr(i, key.size()), key)) keyLength = key.size();
+      if (atWordStart && text::equalsIgnoringAsciiCase(message.substr(i, key.size()), key)) keyLength = key.size();
     }
     if (keyLength == 0) {
       out += message[i++];

@@ -1,16 +1,16 @@
 #include "db/sqlite/SqliteBackend.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <climits>
 #include <utility>
 
+#include "db/RowChangingVerb.h"
 #include "db/SqliteConnection.h"
 #include "db/SqliteErrors.h"
 #include "db/TsqlDialect.h"
 #include "db/sqlite/SqliteColumnType.h"
 #include "db/sqlite/SqliteCursor.h"
+#include "text/Blanks.h"
 
 namespace casesync::db {
 
@@ -66,18 +66,14 @@ namespace {
 bool reportsRowCount(sqlite3_stmt* stmt) {
   if (::sqlite3_stmt_readonly(stmt) || ::sqlite3_column_count(stmt) != 0) return false;
   const char* s = ::sqlite3_sql(stmt);
-  while (s && (*s == ' ' || *s == '\t' || *s == '\r' || *s == '\n')) ++s;
-  if (!s) return false;
-  for (const char* w : {"insert", "update", "delete", "replace"})
-    if (::strncasecmp(s, w, std::char_traits<char>::length(w)) == 0) return true;
-  return false;
+  return s && changesRows(s);
 }
 
 constexpr std::size_t kKeptStatements = 16;
 
 bool onlyBlanks(std::string_view s) {
   for (char c : s)
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';') return false;
+    if (!text::isBlank(c) && c != ';') return false;
   return true;
 }
 

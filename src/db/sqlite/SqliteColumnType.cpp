@@ -4,17 +4,14 @@
 
 #include <string>
 
+#include "text/AsciiCase.h"
+#include "text/Blanks.h"
+
 namespace casesync::db::sqlite {
 
 ColumnType columnTypeFromDeclared(std::string_view declared) {
   // The base name in lower case: "NVARCHAR(20)" -> "nvarchar", "unsigned big int" stays whole.
-  std::string t;
-  for (char c : declared) {
-    if (c == '(') break;
-    t += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  }
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  while (!t.empty() && t.front() == ' ') t.erase(0, 1);
+  const std::string t = text::toLowerAscii(text::trimmed(declared.substr(0, declared.find('('))));
   if (t.empty()) return ColumnType::Unknown;
 
   if (t == "bit" || t == "bool" || t == "boolean") return ColumnType::Boolean;

@@ -40,7 +40,6 @@ class SqliteCursor final : public Cursor {
  private:
   enum class State { FirstRowWaiting, OnRow, Done };
   int storage(std::size_t column) const;  // storage class of the column in the current row
-  void readStorage();
 
   SqliteBackend& connection_;
   SqliteStatement statement_;

@@ -28,7 +28,7 @@ struct Arguments {
 [[noreturn]] void usage(const std::string& problem) {
   if (!problem.empty()) std::cerr << "casesync-fixtures: " << problem << "\n";
   std::cerr << "usage: casesync-fixtures [--cases N] [--seed S] [--unit CODE] FOLDER\n";
-  std::exit(2);
+  std::exit(64);  // the usual code for a usage error
 }
 
 template <class N>

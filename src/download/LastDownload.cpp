@@ -1,0 +1,14 @@
+#include "download/LastDownload.h"
+
+#include "localdb/LocalStatements.h"
+
+namespace casesync {
+
+std::optional<text::LocalDateTime> readLastDownload(db::Connection& local, const HostServices& host) {
+  auto flag = local.query(localdb::SelectLastDownload);
+  if (!flag->next()) return std::nullopt;
+  return text::addTimeOfDay(host.FormatStrToDate(flag->text(std::size_t{0})),
+                            host.FormatStrToTime(flag->text(std::size_t{1})));
+}
+
+}  // namespace casesync

@@ -13,6 +13,7 @@
 #include "text/DateTimeText.h"
 #include "text/Gbk.h"
 #include "text/LogTimestamp.h"
+#include "transfer/ServerKind.h"
 
 namespace casesync {
 
@@ -221,7 +222,7 @@ void TFormUpDownChild::BitBtnConServerClick() {
     logStamped(kLinkFailedLine);
     noteStepFailure();
   } else {
-    host().GetSvrParam(KVServer(), "KvDown");
+    resolveServerKind(host(), KVServer(), "KvDown");
     try {
       KVServer().open();
     } catch (const std::exception&) {

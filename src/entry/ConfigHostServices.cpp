@@ -3,46 +3,13 @@
 #include <stdexcept>
 
 #include "config/ConfigFile.h"
-#include "db/ConnectionString.h"
+#include "db/SqliteDataSource.h"
 #include "text/AsciiCase.h"
 #include "text/DateTimeText.h"
 
 namespace casesync {
 
 namespace {
-
-bool needsQuotes(std::string_view value) {
-  if (value.empty()) return false;
-  return value.find_first_of(";\"'") != std::string_view::npos || value.front() == ' ' || value.back() == ' ';
-}
-
-std::string quoteValue(std::string_view value) {
-  if (!needsQuotes(value)) return std::string(value);
-  std::string out = "\"";
-  for (char c : value) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + '"';
-}
-
-std::string rebuild(const db::ConnectionString& cs, std::string_view replacedKey, std::string_view newValue) {
-  std::string out;
-  for (const auto& [key, value] : cs.entries()) {
-    if (!out.empty()) out += ';';
-    out += key + "=" + quoteValue(text::equalsIgnoringAsciiCase(key, replacedKey) ? newValue : std::string_view(value));
-  }
-  return out;
-}
-
-// A SQLite file named relative to the host program belongs to that folder.
-std::string anchorSqlitePath(const std::string& connectionString, const std::filesystem::path& hostDir) {
-  const db::ConnectionString cs = db::ConnectionString::parse(connectionString);
-  if (cs.providerName() != "SQLITE") return connectionString;
-  const std::filesystem::path file = cs.get("Data Source");
-  if (file.empty() || file.is_absolute() || file == ":memory:") return connectionString;
-  return rebuild(cs, "Data Source", (hostDir / file).lexically_normal().string());
-}
 
 // `needsDate`: a time alone ("10:20") is no date, though it parses as one.
 text::LocalDateTime parseStored(std::string_view text, const char* what, bool needsDate) {
@@ -82,7 +49,8 @@ std::string ConfigHostServices::connectionStringFor(std::string_view kind) const
                                "\" in INI/KVINI.ini (section [" + std::string(kind) + "])");
     connectionString = composeConnectionString(server);
   }
-  return anchorSqlitePath(connectionString, hostDir_);
+  // A SQLite file named relative to the host program belongs to that folder.
+  return db::anchorSqliteDataSource(connectionString, hostDir_);
 }
 
 void ConfigHostServices::GetSvrParam(db::ConfiguredConnection& connection, std::string_view kind) {

@@ -27,9 +27,19 @@ std::string quoteIdentifier(std::string_view name) {
   return out + "\"";
 }
 
+std::string quoteIdentifier(const Connection& connection, std::string_view name) {
+  if (connection.dbmsName().find("SQL Server") == std::string::npos) return quoteIdentifier(name);
+  std::string out = "[";
+  for (char c : name) {
+    out += c;
+    if (c == ']') out += ']';
+  }
+  return out + "]";
+}
+
 void insertRow(Connection& connection, std::string_view table, const std::vector<Value>& values) {
   if (values.empty()) invalid("21S01", "a row to insert needs at least one value");
-  connection.execute("INSERT INTO " + quoteIdentifier(table) + " VALUES(" + placeholders(values.size()) + ")",
+  connection.execute("INSERT INTO " + quoteIdentifier(connection, table) + " VALUES(" + placeholders(values.size()) + ")",
                      values);
 }
 
@@ -39,8 +49,8 @@ void insertRow(Connection& connection, std::string_view table, const std::vector
     invalid("21S01", "insert into " + std::string(table) + ": " + std::to_string(columns.size()) + " columns but " +
                          std::to_string(values.size()) + " values");
   std::string names;
-  for (const std::string& c : columns) names += (names.empty() ? "" : ",") + quoteIdentifier(c);
-  connection.execute("INSERT INTO " + quoteIdentifier(table) + "(" + names + ") VALUES(" +
+  for (const std::string& c : columns) names += (names.empty() ? "" : ",") + quoteIdentifier(connection, c);
+  connection.execute("INSERT INTO " + quoteIdentifier(connection, table) + "(" + names + ") VALUES(" +
                          placeholders(values.size()) + ")",
                      values);
 }
@@ -54,11 +64,11 @@ std::int64_t updateRow(Connection& connection, std::string_view table, const std
   if (columns.empty() || columns.size() != values.size())
     invalid("21S01", "update of " + std::string(table) + ": " + std::to_string(columns.size()) + " columns but " +
                          std::to_string(values.size()) + " values");
-  std::string sql = "UPDATE " + quoteIdentifier(table) + " SET ";
-  for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? "," : "") + quoteIdentifier(columns[i]) + "=?";
+  std::string sql = "UPDATE " + quoteIdentifier(connection, table) + " SET ";
+  for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? "," : "") + quoteIdentifier(connection, columns[i]) + "=?";
   sql += " WHERE ";
   for (std::size_t i = 0; i < keyColumns.size(); ++i)
-    sql += (i ? " AND " : "") + quoteIdentifier(keyColumns[i]) + "=?";
+    sql += (i ? " AND " : "") + quoteIdentifier(connection, keyColumns[i]) + "=?";
   std::vector<Value> params = values;
   params.insert(params.end(), keyValues.begin(), keyValues.end());
   return connection.execute(sql, params);

@@ -1,6 +1,6 @@
 // Row editing: the "append … post" and "edit … post" of a dataset, done as
-// one INSERT or UPDATE with bound parameters. Identifiers are quoted; values
-// never enter the statement text.
+// one INSERT or UPDATE with bound parameters. Identifiers are quoted as the
+// connection's database wants them; values never enter the statement text.
 #pragma once
 
 #include <string>
@@ -25,5 +25,9 @@ std::int64_t updateRow(Connection& connection, std::string_view table, const std
 
 // The identifier in double quotes, inner double quotes doubled.
 std::string quoteIdentifier(std::string_view name);
+// The identifier as the connection's database reads it whatever its settings:
+// in brackets on SQL Server (double quotes there depend on QUOTED_IDENTIFIER),
+// inner ] doubled; in double quotes elsewhere.
+std::string quoteIdentifier(const Connection& connection, std::string_view name);
 
 }  // namespace casesync::db

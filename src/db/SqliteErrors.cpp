@@ -37,6 +37,21 @@ const char* stateFromMessage(std::string_view m, bool opening) {
   return nullptr;
 }
 
+// A SQLite database that stands in for SQL Server names its type checks by
+// what they guard (width_…, number_…, date_…), so that their refusals carry
+// the states SQL Server gives: string data would be truncated, invalid
+// character value for cast, invalid date-time format.
+const char* stateFromCheckName(std::string_view m) {
+  constexpr std::string_view failed = "CHECK constraint failed: ";
+  const std::size_t at = m.find(failed);
+  if (at == std::string_view::npos) return nullptr;
+  const std::string_view name = m.substr(at + failed.size());
+  if (name.starts_with("width_")) return "22001";
+  if (name.starts_with("number_")) return "22018";
+  if (name.starts_with("date_")) return "22007";
+  return nullptr;
+}
+
 const char* stateFromCode(int code, bool opening) {
   if (code == SQLITE_READONLY_DBMOVED) return "08S01";  // the file was deleted or moved away under us
   switch (code & 0xff) {
@@ -75,10 +90,10 @@ const char* stateFromCode(int code, bool opening) {
 }  // namespace
 
 ErrorRecord sqliteErrorRecord(int resultCode, std::string_view message, bool opening) {
-  const char* state = nullptr;
   const bool known = resultCode >= 0;
+  const char* state = stateFromCheckName(message);
   // SQLITE_ERROR covers every compile-time failure; only its message tells them apart.
-  if (known && (resultCode & 0xff) != SQLITE_ERROR) state = stateFromCode(resultCode, opening);
+  if (!state && known && (resultCode & 0xff) != SQLITE_ERROR) state = stateFromCode(resultCode, opening);
   if (!state) state = stateFromMessage(message, opening);
   if (!state && opening) state = "08001";
   if (!state) state = "HY000";

@@ -3,6 +3,7 @@
 #include "localdb/SqlLiteral.h"
 #include "localdb/StatusCodes.h"
 #include "localdb/Tables.h"
+#include "localdb/ValueLiteral.h"
 #include "text/DateTimeText.h"
 
 namespace casesync {
@@ -51,17 +52,9 @@ std::string localAndServerDetail(const db::Cursor& server, const ServerCaseColum
          " 服务器接种针次：" + server.text(cols.doses);
 }
 
-// A missing value in a date, number or boolean column is written as NULL:
-// SQL Server would read the empty literal '' as 1900-01-01 or 0, and refuse it
-// outright for a decimal column, stopping every later download at that case.
-// Text columns keep the empty text the host has always received.
-bool writesNullWhenMissing(db::ColumnType type) {
-  return type != db::ColumnType::Text && type != db::ColumnType::Unknown;
-}
-
+// A missing date, number or boolean is written as NULL, never as ''.
 std::string valueSql(const db::Cursor& server, std::size_t i) {
-  if (writesNullWhenMissing(server.columns()[i].type) && server.isNull(i)) return "NULL";
-  return SqlLiteral(server.text(i));
+  return localdb::ValueLiteral(server.columns()[i].type, server.isNull(i), server.text(i));
 }
 
 // The local copy keeps the upload time to the minute only. A text the date

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "config/ConfigFile.h"
-#include "db/ConnectionString.h"
+#include "db/SqliteDataSource.h"
 #include "text/AsciiCase.h"
 #include "text/Blanks.h"
 #include "text/DateTimeText.h"
@@ -11,24 +11,6 @@
 namespace casesync {
 
 namespace {
-
-std::string rebuild(const db::ConnectionString& cs, std::string_view replacedKey, std::string_view newValue) {
-  std::string out;
-  for (const auto& [key, value] : cs.entries()) {
-    if (!out.empty()) out += ';';
-    out += key + "=" + db::connectionStringValue(text::equalsIgnoringAsciiCase(key, replacedKey) ? newValue : std::string_view(value));
-  }
-  return out;
-}
-
-// A SQLite file named relative to the host program belongs to that folder.
-std::string anchorSqlitePath(const std::string& connectionString, const std::filesystem::path& hostDir) {
-  const db::ConnectionString cs = db::ConnectionString::parse(connectionString);
-  if (cs.providerName() != "SQLITE") return connectionString;
-  const std::filesystem::path file = cs.get("Data Source");
-  if (file.empty() || file.is_absolute() || file == ":memory:") return connectionString;
-  return rebuild(cs, "Data Source", (hostDir / file).lexically_normal().string());
-}
 
 // `needsDate`: a time alone ("10:20") is no date, though it parses as one.
 text::LocalDateTime parseStored(std::string_view text, const char* what, bool needsDate) {
@@ -66,7 +48,8 @@ std::string ConfigHostServices::connectionStringFor(std::string_view kind) const
                                "\" in INI/KVINI.ini (section [" + std::string(kind) + "])");
     connectionString = composeConnectionString(server);
   }
-  return anchorSqlitePath(connectionString, hostDir_);
+  // A SQLite file named relative to the host program belongs to that folder.
+  return db::anchorSqliteDataSource(connectionString, hostDir_);
 }
 
 void ConfigHostServices::GetSvrParam(db::ConfiguredConnection& connection, std::string_view kind) {

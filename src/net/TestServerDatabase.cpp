@@ -1,8 +1,10 @@
 #include "net/TestServerDatabase.h"
 
 #include <exception>
+#include <filesystem>
 #include <optional>
 
+#include "db/SqliteDataSource.h"
 #include "net/ConnectionSettings.h"
 
 namespace casesync::net {
@@ -11,8 +13,14 @@ namespace {
 
 // One attempt: opened and closed again at once (the caller only wants to
 // know), or failed. Whatever the failure, it is not the caller's to see.
-bool attempt(const ConnectionOpener& open, const std::string& connectionString) {
+// A SQLite server is a file found as the run finds it, relative to the host
+// folder; a missing one fails the test, where opening it would create an
+// empty database and call that a server.
+bool attempt(const ConnectionOpener& open, const std::string& composed, const std::filesystem::path& hostDir) {
   try {
+    const std::string connectionString = db::anchorSqliteDataSource(composed, hostDir);
+    const std::filesystem::path file = db::sqliteDataSourceFile(connectionString);
+    if (!file.empty() && !std::filesystem::is_regular_file(file)) return false;
     std::unique_ptr<db::Connection> connection = open(connectionString, kConnectionTestTimeout);
     if (!connection || !connection->isConnected()) return false;
     connection->close();
@@ -40,13 +48,13 @@ bool TestServerDatabase(const config::ConfigFile& configFile, Dialogs& dialogs, 
   }
 
   if (settings) {
-    if (attempt(open, composeConnectionString(*settings))) return true;
+    if (attempt(open, composeConnectionString(*settings), configFile.hostDir())) return true;
     // A login refused for its password may still be let in as the Windows
     // account. That form cannot name a port, so with a port given the same
     // string is simply tried once more.
     const std::string second =
         settings->port.empty() ? composeIntegratedSecurityString(*settings) : composeConnectionString(*settings);
-    if (attempt(open, second)) return true;
+    if (attempt(open, second, configFile.hostDir())) return true;
   }
 
   dialogs.showMessage(kServerConnectionError, "提示", MessageIcon::Error);

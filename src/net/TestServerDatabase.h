@@ -7,7 +7,8 @@
 // then — when no port is configured — the integrated-security form (the
 // login of the Windows account), or the login form again when a port is set.
 // Only a double failure shows a message, and no message or log carries the
-// connection string: it holds the password.
+// connection string: it holds the password. A SQLite server (test and demo
+// set-ups) is a file that must exist: named relatively, in the host folder.
 //
 // Reads the configuration afresh on every call and keeps nothing: the
 // connection it opens is closed before it returns. User-interface thread (it

@@ -14,6 +14,7 @@
 #include "text/DateTimeText.h"
 #include "text/Gbk.h"
 #include "text/LogTimestamp.h"
+#include "transfer/ServerKind.h"
 
 namespace casesync {
 
@@ -207,7 +208,7 @@ void TFormUpDownChild::BitBtnConServerClick() {
     logStamped(kLinkFailedLine);
     noteStepFailure();
   } else {
-    host().GetSvrParam(KVServer(), "KvDown");
+    resolveServerKind(host(), KVServer(), "KvDown");
     try {
       KVServer().open();
     } catch (const std::exception&) {

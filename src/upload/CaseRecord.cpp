@@ -60,6 +60,7 @@ CaseLayout::CaseLayout(const std::vector<db::ColumnInfo>& columns) {
   for (const auto& c : columns) {
     names_.push_back(c.name);
     roles_.push_back(roleOf(c.name));
+    types_.push_back(c.type);
     restricted_.push_back(isRestricted(c.name));
   }
   id = require(child::Id);
@@ -92,7 +93,11 @@ std::size_t CaseLayout::require(std::string_view name) const {
 CaseRecord readCaseRecord(const db::Cursor& cursor, const CaseLayout& layout) {
   CaseRecord r;
   r.text.reserve(layout.size());
-  for (std::size_t i = 0; i < layout.size(); ++i) r.text.push_back(cursor.text(i));
+  r.null.reserve(layout.size());
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    r.text.push_back(cursor.text(i));
+    r.null.push_back(cursor.isNull(i));
+  }
   if (layout.selection >= 0) r.selected = truthOf(cursor.value(static_cast<std::size_t>(layout.selection)));
   return r;
 }

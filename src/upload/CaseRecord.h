@@ -33,6 +33,7 @@ class CaseLayout {
   std::size_t size() const { return names_.size(); }
   const std::string& name(std::size_t i) const { return names_[i]; }
   UploadColumnRole role(std::size_t i) const { return roles_[i]; }
+  db::ColumnType type(std::size_t i) const { return types_[i]; }
   // Whether the column belongs to the vaccination set a restricted ("BBB"
   // elsewhere) case may change on the server.
   bool inRestrictedSet(std::size_t i) const { return restricted_[i]; }
@@ -48,11 +49,13 @@ class CaseLayout {
  private:
   std::vector<std::string> names_;
   std::vector<UploadColumnRole> roles_;
+  std::vector<db::ColumnType> types_;
   std::vector<bool> restricted_;
 };
 
 struct CaseRecord {
   std::vector<std::string> text;  // each column's text form as the database returns it; null reads empty
+  std::vector<bool> null;         // which columns were null: a missing date or number goes as NULL
   bool selected = false;          // 选择 read as a truth value; empty or null is false
 
   const std::string& operator[](std::size_t column) const { return text[column]; }

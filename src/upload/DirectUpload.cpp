@@ -2,6 +2,7 @@
 
 #include "localdb/StatusCodes.h"
 #include "text/DateTimeText.h"
+#include "transfer/ServerKind.h"
 #include "transfer/UpDownChild.h"
 #include "upload/ChildJJForwarder.h"
 #include "upload/ElsewhereMerge.h"
@@ -80,7 +81,7 @@ class UploadPass {
 void UploadPass::run() {
   if (!books_.recordDownloadTime()) return failed(" 查询本地数据库出错, 退出数据上传.");
   window_.logEmpty();
-  window_.host().GetSvrParam(window_.KVServer(), "KvUp");
+  resolveServerKind(window_.host(), window_.KVServer(), "KvUp");
 
   try {
     total_ = pending_.count();

@@ -154,8 +154,9 @@ LevelForwarding::LevelResult LevelForwarding::UploadToServerLevel(const std::str
   std::int64_t count = 0;
   std::unique_ptr<db::Cursor> cases;
   try {
-    const std::unique_ptr<db::Cursor> counted = w.local().query("SELECT COUNT(*) FROM Child" + condition);
+    std::unique_ptr<db::Cursor> counted = w.local().query("SELECT COUNT(*) FROM Child" + condition);
     if (counted->next()) count = counted->integer(std::size_t{0});
+    counted.reset();  // the host's connection may hold one open result only (SQL Server without MARS)
     if (count > 0) cases = w.local().query("SELECT * FROM Child" + condition);
   } catch (const std::exception&) {
     skip(kLocalReadFailed);

@@ -5,6 +5,7 @@
 #include "db/ValueText.h"
 #include "localdb/SqlLiteral.h"
 #include "localdb/Tables.h"
+#include "localdb/ValueLiteral.h"
 #include "text/AsciiCase.h"
 #include "upload/CaseRecord.h"
 
@@ -65,6 +66,7 @@ ForwardLayout::ForwardLayout(const std::vector<db::ColumnInfo>& columns) {
   for (std::size_t i = 0; i < columns.size(); ++i) {
     names_.push_back(columns[i].name);
     kinds_.push_back(kindOf(columns[i]));
+    types_.push_back(columns[i].type);
     if (!haveId && text::equalsIgnoringAsciiCase(columns[i].name, localdb::child::Id)) {
       id_ = i;
       haveId = true;
@@ -96,7 +98,7 @@ std::string forwardStatement(const ForwardLayout& layout, const ForwardCase& rec
     const std::string& name = layout.name(i);
     if (layout.kind(i) == ForwardColumnKind::Selection) {
       setList.append(name).append(record.selected ? " = '1'," : " = '0',");
-      valuesList.append(record.selected ? "1" : "0").append("','");
+      valuesList.append(record.selected ? "'1'," : "'0',");
       continue;
     }
     const std::string_view plain = value ? trimmed(*value) : std::string_view();
@@ -108,10 +110,10 @@ std::string forwardStatement(const ForwardLayout& layout, const ForwardCase& rec
       else if (i != layout.id())
         setList.append(name).append(" = '").append(body).append("',");
     }
-    valuesList.append(body).append("','");
+    valuesList.append(localdb::ValueLiteral(layout.type(i), !value, plain)).append(",");
   }
-  if (!setList.empty()) setList.pop_back();                            // the last ","
-  if (valuesList.size() >= 2) valuesList.resize(valuesList.size() - 2);  // the last "',"
+  if (!setList.empty()) setList.pop_back();        // the last ","
+  if (!valuesList.empty()) valuesList.pop_back();  // the last ","
 
   const std::string id = SqlLiteralBody(record.values[layout.id()].value_or(std::string()));
   std::string sql;
@@ -119,7 +121,7 @@ std::string forwardStatement(const ForwardLayout& layout, const ForwardCase& rec
   sql.append("IF (SELECT COUNT(*) FROM Child WHERE 儿童内码 = '").append(id).append("')>0 ");
   sql.append(" BEGIN ").append("   UPDATE Child SET ").append(setList);
   sql.append(" WHERE 儿童内码 = '").append(id).append("'");
-  sql.append(" END ELSE  BEGIN").append("   INSERT INTO Child VALUES('").append(valuesList).append(") ").append(" END");
+  sql.append(" END ELSE  BEGIN").append("   INSERT INTO Child VALUES(").append(valuesList).append(") ").append(" END");
   return sql;
 }
 

@@ -5,7 +5,8 @@
 // Unlike the direct upload, the forwarded copy is the local record as it is
 // (status letter, upload flag, upload time and serving unit included), with
 // every value trimmed; an update leaves a server value alone where the local
-// one is null or blank, while the insert sends every column, blanks as ''.
+// one is null or blank, while the insert sends every column: blanks as '',
+// but a null or blank date, number or boolean as NULL.
 //
 // Every value between apostrophes goes through the SQL literal routine, and a
 // value that should stand bare (a number) but is no number is quoted instead,
@@ -38,11 +39,13 @@ class ForwardLayout {
   std::size_t size() const { return names_.size(); }
   const std::string& name(std::size_t i) const { return names_[i]; }
   ForwardColumnKind kind(std::size_t i) const { return kinds_[i]; }
+  db::ColumnType type(std::size_t i) const { return types_[i]; }
   std::size_t id() const { return id_; }
 
  private:
   std::vector<std::string> names_;
   std::vector<ForwardColumnKind> kinds_;
+  std::vector<db::ColumnType> types_;
   std::size_t id_ = 0;
 };
 

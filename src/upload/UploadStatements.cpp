@@ -2,10 +2,21 @@
 
 #include "localdb/SqlLiteral.h"
 #include "localdb/StatusCodes.h"
+#include "localdb/ValueLiteral.h"
 
 namespace casesync {
 
 using localdb::SqlLiteral;
+
+namespace {
+
+// A record built by hand may leave `null` empty: its values then all count as present.
+std::string plainValue(const CaseLayout& layout, const CaseRecord& record, std::size_t i) {
+  const bool isNull = i < record.null.size() && record.null[i];
+  return localdb::ValueLiteral(layout.type(i), isNull, record[i]);
+}
+
+}  // namespace
 
 UploadStatements::UploadStatements(std::string uploadStamp, std::string paddedUnitCode)
     : stampLiteral_(SqlLiteral(uploadStamp)), unitLiteral_(SqlLiteral(paddedUnitCode)) {}
@@ -22,7 +33,7 @@ std::string UploadStatements::insertStatement(const CaseLayout& layout, const Ca
       case UploadColumnRole::Selection: sql += record.selected ? "1" : "0"; break;
       case UploadColumnRole::ServedBy: sql += unitLiteral_; break;
       case UploadColumnRole::Status: sql += "'F'"; break;
-      case UploadColumnRole::Plain: sql += SqlLiteral(record[i]); break;
+      case UploadColumnRole::Plain: sql += plainValue(layout, record, i); break;
     }
     sql += ',';
   }
@@ -44,7 +55,7 @@ std::string UploadStatements::updateStatement(const CaseLayout& layout, const Ca
       case UploadColumnRole::Selection: sql += record.selected ? "1" : "0"; break;
       case UploadColumnRole::ServedBy: sql += unitLiteral_; break;
       case UploadColumnRole::Status: sql += trimmedRight(record[layout.status]) == localdb::status::Deleted ? "'D'" : "'F'"; break;
-      case UploadColumnRole::Plain: sql += SqlLiteral(record[i]); break;
+      case UploadColumnRole::Plain: sql += plainValue(layout, record, i); break;
     }
     sql += ',';
   }

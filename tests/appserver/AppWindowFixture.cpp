@@ -7,6 +7,7 @@
 #include "fixtures/CaseWriter.h"
 #include "fixtures/Schema.h"
 #include "fixtures/TableRows.h"
+#include "support/OneResultConnection.h"
 #include "support/SqliteFile.h"
 #include "text/Gbk.h"
 #include "transfer/ProductionSteps.h"
@@ -26,7 +27,8 @@ fixtures::CaseGeneratorOptions generatorFor(const std::string& unitCode) {
 AppWindowFixture::AppWindowFixture(std::string unitCode)
     : host(dir.path(), ShareData{unitCode, 0}), generator(generatorFor(unitCode)) {
   writeIni(appServerIni());
-  local = testsupport::openSqliteFile(dir.file("local.db"));
+  // The host's connection allows one open result at a time.
+  local = std::make_unique<testsupport::OneResultConnection>(testsupport::openSqliteFile(dir.file("local.db")));
   fixtures::createLocalSchema(*local);
   fixtures::insertVaccineTable(*local);
   fixtures::insertDateFlag(*local, {"ChildDown", "儿童个案下载时间", "2024-05-29", "09:30:00.000", "1"});

@@ -29,6 +29,11 @@ TEST(SqliteErrors, MessagesAloneClassifyLikeResultCodes) {
       {"connect failed", true, "08001"},
       {"disk I/O error (10)", false, "08S01"},
       {"database is locked (5)", false, "HYT00"},
+      // The typed test servers' checks, as SQL Server reports the same refusals.
+      {"CHECK constraint failed: width_儿童姓名 (19)", false, "22001"},
+      {"CHECK constraint failed: number_出生体重 (19)", false, "22018"},
+      {"CHECK constraint failed: date_出生日期 (19)", false, "22007"},
+      {"CHECK constraint failed: 针次 > 0 (19)", false, "23000"},
       {"something SQLite has never said", false, "HY000"},
       {"something SQLite has never said", true, "08001"},
   };

@@ -37,7 +37,9 @@ Harness::Harness(const std::string& name, HarnessOptions options) {
   db::insertRow(*localReal_, "Rqbz", std::vector<std::string>{"日期标志", "发生日期", "发生时间", "最新下载"},
                 std::vector<db::Value>{"ChildDown", "2024-03-05", "14:07:09.250", "0"});
 
-  localFaulty_ = std::make_unique<testsupport::FaultyConnection>(*localReal_);
+  // The host's connection allows one open result at a time.
+  localOneResult_ = std::make_unique<testsupport::OneResultConnection>(*localReal_);
+  localFaulty_ = std::make_unique<testsupport::FaultyConnection>(*localOneResult_);
   localRecording_ = std::make_unique<testsupport::RecordingConnection>(*localFaulty_);
   auto serverFaulty = std::make_unique<testsupport::FaultyConnection>(*serverReal_);
   serverFaulty_ = serverFaulty.get();
@@ -56,6 +58,7 @@ Harness::~Harness() {
   form_.reset();
   localRecording_.reset();
   localFaulty_.reset();
+  localOneResult_.reset();
   localReal_.reset();
   serverReal_.reset();
   std::error_code ignored;

@@ -15,6 +15,7 @@
 #include "fixtures/CaseGenerator.h"
 #include "support/FaultyConnection.h"
 #include "support/FixedHost.h"
+#include "support/OneResultConnection.h"
 #include "support/RecordingConnection.h"
 #include "support/RecordingView.h"
 #include "text/SettableClock.h"
@@ -57,6 +58,7 @@ class Harness {
   std::filesystem::path previousDir_;
   std::unique_ptr<db::Connection> localReal_;
   std::unique_ptr<db::Connection> serverReal_;
+  std::unique_ptr<testsupport::OneResultConnection> localOneResult_;
   std::unique_ptr<testsupport::FaultyConnection> localFaulty_;
   std::unique_ptr<testsupport::RecordingConnection> localRecording_;
   testsupport::FaultyConnection* serverFaulty_ = nullptr;

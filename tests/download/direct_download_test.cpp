@@ -240,6 +240,24 @@ TEST_F(DirectDownloadMerge, EveryKindOfCaseEndsAsTheServerHasIt) {
   EXPECT_EQ(h.view().progress(), 5);
 }
 
+// With 250 cases the gauge's formula shows: it starts at trunc(250 x 0.01) = 2
+// of trunc(250 x 1.01) = 252 and gains one per case, ending full.
+TEST_F(DirectDownloadMerge, GaugeStartsAtOnePercentOfTheCountAndFillsWithTheLastCase) {
+  for (int i = 0; i < 250; ++i) put(serverCase(gen));
+  DirectDownload(h.form()).BitBtnDownLoadClick();
+  const auto& events = h.view().events();
+  const auto max = std::find(events.begin(), events.end(), "progress.max:252");
+  ASSERT_NE(max, events.begin());
+  ASSERT_NE(max, events.end());
+  EXPECT_EQ(*std::prev(max), "progress:2");
+  std::vector<std::string> steps;
+  for (auto e = max; e != events.end(); ++e)
+    if (e->rfind("progress:", 0) == 0) steps.push_back(*e);
+  ASSERT_EQ(steps.size(), 250u);
+  EXPECT_EQ(steps.front(), "progress:3");
+  EXPECT_EQ(steps.back(), "progress:252");
+}
+
 // ---------------------------------------------------------------------------
 
 // The run around the download, with the other steps replaced by recorders, to

@@ -92,7 +92,7 @@ void LevelHost::GetSvrParam(db::ConfiguredConnection& connection, std::string_vi
 }
 
 ForwardRun::ForwardRun(ForwardWorld& world, const text::LocalDateTime& now)
-    : host_(world), clock_(now), localFaults_(world.local()) {
+    : host_(world), clock_(now), localOneResult_(world.local()), localFaults_(localOneResult_) {
   window_ = std::make_unique<TFormUpDownChild>(
       TFormUpDownChild::Context{localFaults_, view_, host_, clock_, world.dir()});
 }

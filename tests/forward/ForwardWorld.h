@@ -18,6 +18,7 @@
 #include "entry/ConfigHostServices.h"
 #include "fixtures/CaseGenerator.h"
 #include "support/FaultyConnection.h"
+#include "support/OneResultConnection.h"
 #include "support/RecordingView.h"
 #include "support/TempDir.h"
 #include "text/SettableClock.h"
@@ -124,6 +125,8 @@ class ForwardRun {
   HookedView view_;
   LevelHost host_;
   text::SettableClock clock_;
+  // The host's connection allows one open result at a time.
+  testsupport::OneResultConnection localOneResult_;
   testsupport::FaultyConnection localFaults_;
   std::unique_ptr<TFormUpDownChild> window_;
 };

@@ -222,19 +222,27 @@ TEST_F(Forwarding, LevelFailureKeepsWhatWasSentAndTheTimeAndTheNextRunCompletesI
   }
 }
 
-TEST_F(Forwarding, NullAndBlankValuesNeverOverwriteTheServerButAreInsertedEmpty) {
+// The levels are typed as SQL Server is: '' in a date or number column would
+// be refused (or read as 1900-01-01), so a missing one is inserted as NULL.
+TEST_F(Forwarding, NullAndBlankValuesNeverOverwriteTheServerAndAreInsertedAsTheirTypeAllows) {
   world.addLevel("KvSvr_20", "010", "2024-06-03", "14:30");
   // On the level already, with a birth date the local copy has lost.
   fixtures::GeneratedCase known = world.makeCase("1001", kChanged);
   known["出生日期"] = "2019-05-01 00:00:00.000";
   known["备注"] = "复种";
+  known["出生体重"] = "3.4";
   db::insertRow(world.level("KvSvr_20"), "Child", known.child);
   known["出生日期"] = nullptr;
   known["备注"] = "   ";
   known["儿童姓名"] = "欧'阳 ";
   world.addLocal(known);
+  known["出生体重"] = nullptr;
   fixtures::GeneratedCase fresh = world.makeCase("1002", kChanged);
   fresh["出生日期"] = nullptr;
+  fresh["出生体重"] = nullptr;
+  fresh["迁入日期"] = "  ";
+  fresh["备注"] = nullptr;
+  fresh["过敏史"] = " ";
   world.addLocal(fresh);
 
   ForwardRun(world, kNow).forward();
@@ -243,8 +251,13 @@ TEST_F(Forwarding, NullAndBlankValuesNeverOverwriteTheServerButAreInsertedEmpty)
   EXPECT_EQ(updated.at("出生日期"), "2019-05-01 00:00:00.000");
   EXPECT_EQ(updated.at("备注"), "复种");
   EXPECT_EQ(updated.at("儿童姓名"), "欧'阳");
+  EXPECT_EQ(updated.at("出生体重"), "3.4");
   const Row inserted = *world.caseOn(world.level("KvSvr_20"), "1002");
-  EXPECT_EQ(inserted.at("出生日期"), "");
+  EXPECT_EQ(inserted.at("出生日期"), std::nullopt);
+  EXPECT_EQ(inserted.at("出生体重"), std::nullopt);
+  EXPECT_EQ(inserted.at("迁入日期"), std::nullopt);
+  EXPECT_EQ(inserted.at("备注"), "");
+  EXPECT_EQ(inserted.at("过敏史"), "");
 }
 
 TEST_F(Forwarding, LevelWithoutANameIsCalledByItsKey) {

@@ -143,17 +143,23 @@ TEST_F(ConnectionTest, RealBackends) {
   EXPECT_EQ(view.boxes().size(), 1u);
 
   // An embedded database named by a relative file (a scrambled value, as a
-  // name that is not a dotted address makes the configuration scrambled).
+  // name that is not a dotted address makes the configuration scrambled). It
+  // lies in the host folder, as the run finds it, whatever the current
+  // folder is; while it is missing the test fails and creates nothing.
   std::mt19937 random(11);
   writeIni("[KvUp]\r\nProvider=SQLite\r\nData Source=" +
            config::ScrambleText("up.db", config::ScrambleMode::Scramble, random) + "\r\n");
+  testsupport::TempDir elsewhere("net-cwd");
   const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
+  std::filesystem::current_path(elsewhere.path());
+  const bool missingOpened = TestServerDatabase(configFile(), view);
+  testsupport::openSqliteFile(dir.file("up.db"));
   const bool opened = TestServerDatabase(configFile(), view);
   std::filesystem::current_path(previous);
+  EXPECT_FALSE(missingOpened);
   EXPECT_TRUE(opened);
-  EXPECT_TRUE(std::filesystem::exists(dir.file("up.db")));
-  EXPECT_EQ(view.boxes().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(elsewhere.file("up.db")));
+  EXPECT_EQ(view.boxes().size(), 2u);
 }
 
 }  // namespace

@@ -85,6 +85,68 @@ TEST(FixtureSchema, AFailedBulkInsertThroughTheWrappersLeavesNothingBehind) {
   EXPECT_EQ(count(*real, "select count(*) from child_jj"), 0);
 }
 
+// The server's Child and child_jj refuse what SQL Server's typed columns
+// refuse or would corrupt, with the SQLSTATE SQL Server gives; the local
+// database, like a host with untyped columns, takes anything.
+TEST(FixtureSchema, ServerColumnsRefuseWhatSqlServerRefuses) {
+  TempDir dir("typed");
+  auto local = openSqliteFile(dir.file("local.db"));
+  auto server = openSqliteFile(dir.file("server.db"));
+  createLocalSchema(*local);
+  createServerSchema(*server);
+  GeneratedCase c = CaseGenerator().next();
+  insertCase(*server, c);
+  insertCase(*local, c);
+  const std::string where = " where 儿童内码='" + c.text("儿童内码") + "'";
+
+  struct Write {
+    const char* set;
+    const char* sqlState;  // nullptr: accepted
+  };
+  const Write writes[] = {
+      {"出生日期=NULL, 出生体重=NULL, 选择=NULL", nullptr},
+      {"出生日期='2024-02-29', 出生体重='3.25', 选择='1'", nullptr},
+      {"出生日期='2024-06-03 10:15:30.250', 出生体重=4, 选择=0", nullptr},
+      {"出生体重=''", "22018"},
+      {"出生体重='3,2'", "22018"},
+      {"选择=''", "22018"},
+      {"选择=2", "22018"},
+      {"出生日期=''", "22007"},
+      {"出生日期='2023-02-29'", "22007"},
+      {"出生日期='3 June 2024'", "22007"},
+      {"出生日期='1752-12-31'", "22007"},
+      {"出生日期=20240603", "22007"},
+      // varchar(20), counted in GBK bytes: ten Chinese characters fit, eleven do not.
+      {"儿童姓名='一二三四五六七八九十'", nullptr},
+      {"儿童姓名='一二三四五六七八九十一'", "22001"},
+      {"儿童姓名='一二三四五六七八九十a'", "22001"},
+      {"儿童姓名='abcdefghijabcdefghij'", nullptr},
+      {"儿童姓名='abcdefghijabcdefghijk'", "22001"},
+  };
+  for (const Write& w : writes) {
+    SCOPED_TRACE(w.set);
+    const std::string sql = std::string("update Child set ") + w.set + where;
+    EXPECT_NO_THROW(local->execute(sql));
+    if (!w.sqlState) {
+      EXPECT_NO_THROW(server->execute(sql));
+      continue;
+    }
+    try {
+      server->execute(sql);
+      ADD_FAILURE() << "accepted";
+    } catch (const db::Error& e) {
+      EXPECT_EQ(e.sqlState(), w.sqlState);
+    }
+  }
+  for (const char* jj : {"insert into child_jj values('1', '', '2024-01-01', '卡介苗', 1, '', '')",
+                         "insert into child_jj values('1', 1, '2024-01-01', '卡介苗', 'x', '', '')",
+                         "insert into child_jj values('1', 1, '', '卡介苗', 1, '', '')"}) {
+    SCOPED_TRACE(jj);
+    EXPECT_THROW(server->execute(jj), db::Error);
+  }
+  EXPECT_NO_THROW(server->execute("insert into child_jj values('1', 1, '2024-01-01', '卡介苗', NULL, NULL, '')"));
+}
+
 TEST(SampleDatabases, ServerHoldsTheUploadedCasesPlusNewArrivalsAndNeighbours) {
   TempDir dir("sample");
   auto local = openSqliteFile(dir.file("local.db"));

@@ -6,6 +6,7 @@
 
 #include "fixtures/Schema.h"
 #include "fixtures/TableRows.h"
+#include "support/OneResultConnection.h"
 #include "support/SqliteFile.h"
 #include "text/Gbk.h"
 
@@ -14,7 +15,8 @@ namespace casesync::testing {
 WindowFixture::WindowFixture(std::string unitCode, std::string_view ini)
     : host(dir.path(), ShareData{std::move(unitCode), 0}) {
   writeIni(ini);
-  local = testsupport::openSqliteFile(dir.file("local.db"));
+  // The host's connection allows one open result at a time.
+  local = std::make_unique<testsupport::OneResultConnection>(testsupport::openSqliteFile(dir.file("local.db")));
   fixtures::createLocalSchema(*local);
 }
 

@@ -16,6 +16,9 @@ constexpr std::string_view kRefusingServerIni =
     "[KvSQLData]\r\nInitial Catalog=kvlocal\r\n[KvUp]\r\nInitial Catalog=kvserver\r\n"
     "[KvDown]\r\nConnectionString=Provider=SQLite;Data Source=no/such/folder/server.db\r\n";
 
+constexpr std::string_view kNoDownloadServerIni =
+    "[KvSQLData]\r\nInitial Catalog=kvlocal\r\n[KvUp]\r\nInitial Catalog=kvserver\r\n";
+
 struct RunCase {
   const char* name;
   std::string_view ini;
@@ -87,6 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
                 true},
         RunCase{"direct_server_refuses_then_download_fails",
                 kRefusingServerIni,
+                downloadFails(),
+                {"OpenNetworkLink", "BitBtnDownLoadClick", "CloseNetworkLink"},
+                {"", " 验证数据库失败,请联系维护人员!"},
+                true,
+                true},
+        // No [KvDown] section: the kind cannot be resolved, which ends like a refused connection.
+        RunCase{"direct_download_server_kind_unresolved_is_a_failed_connection",
+                kNoDownloadServerIni,
                 downloadFails(),
                 {"OpenNetworkLink", "BitBtnDownLoadClick", "CloseNetworkLink"},
                 {"", " 验证数据库失败,请联系维护人员!"},

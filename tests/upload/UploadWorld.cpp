@@ -10,6 +10,7 @@
 #include "fixtures/Schema.h"
 #include "fixtures/TableRows.h"
 #include "localdb/SqlLiteral.h"
+#include "support/OneResultConnection.h"
 #include "support/SqliteFile.h"
 #include "text/DateTimeText.h"
 #include "text/Gbk.h"
@@ -64,6 +65,7 @@ std::size_t childJJIdColumn() {
 
 void TestHost::GetSvrParam(db::ConfiguredConnection& connection, std::string_view kind) {
   kindsAsked.emplace_back(kind);
+  if (kindsUnresolved) throw std::runtime_error("no connection settings for server kind \"" + std::string(kind) + "\"");
   connection.setConnectionString(serverConnectionString);
 }
 
@@ -139,6 +141,7 @@ std::vector<db::Value> UploadWorld::childJJRow(const std::string& id, int seq) c
   for (const auto& def : fixtures::childJJColumnDefs()) {
     switch (def.kind) {
       case fixtures::ColumnKind::Integer: row.emplace_back(seq); break;
+      case fixtures::ColumnKind::Real: row.emplace_back(seq + 0.5); break;
       case fixtures::ColumnKind::Boolean: row.emplace_back(seq % 2 == 1); break;
       case fixtures::ColumnKind::DateTime: row.emplace_back("2024-0" + std::to_string(1 + seq % 9) + "-15 09:00:00.000"); break;
       case fixtures::ColumnKind::Text: row.emplace_back(std::string(def.name) + "'" + std::to_string(seq)); break;
@@ -195,18 +198,23 @@ std::vector<std::string> UploadWorld::uploadErrorLogLines() const {
   return fileLines(dir() / "txt" / "pyxscxzlog.txt");
 }
 
-UploadRun::UploadRun(UploadWorld& world, int maxCount, std::string unitCode) {
+UploadRun::UploadRun(UploadWorld& world, int maxCount, std::string unitCode, Redial redial) {
   host_.share.unitCode = unitCode;
   host_.serverConnectionString = world.backend().connectionString(world.serverFile());
 
+  // The host's connection allows one open result at a time.
   auto localFaults = std::make_unique<testsupport::FaultyConnection>(
-      openFast(world.backend().connectionString(world.localFile())));
+      std::make_unique<testsupport::OneResultConnection>(openFast(world.backend().connectionString(world.localFile()))));
   localFaults_ = localFaults.get();
   localStatements_ = std::make_unique<testsupport::RecordingConnection>(std::move(localFaults));
 
   auto serverFaults = std::make_unique<testsupport::FaultyConnection>(openFast(host_.serverConnectionString));
   serverFaults_ = serverFaults.get();
   serverStatements_ = std::make_unique<testsupport::RecordingConnection>(std::move(serverFaults));
+  // The wrappers hold the connection made above; only a reconnect uses the
+  // string, and a file in a folder that does not exist cannot be opened.
+  if (redial == Redial::Fails)
+    host_.serverConnectionString = world.backend().connectionString(world.dir() / "unreachable" / "server.db");
 
   window_ = std::make_unique<TFormUpDownChild>(
       TFormUpDownChild::Context{*localStatements_, view_, host_, clock_, world.dir()});

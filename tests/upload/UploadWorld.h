@@ -43,6 +43,8 @@ class TestHost : public HostServices {
   ShareData share;
   std::string serverConnectionString;
   std::vector<std::string> kindsAsked;
+  // The configuration has no section for any kind: GetSvrParam throws, as the host's does.
+  bool kindsUnresolved = false;
 
   void GetSvrParam(db::ConfiguredConnection& connection, std::string_view kind) override;
   const ShareData& GetShareData() const override { return share; }
@@ -102,9 +104,15 @@ class UploadWorld {
   fixtures::CaseGenerator generator_;
 };
 
+// What KVServer finds when it connects again after its line dropped: the
+// server as before (a passing fault), or nothing (the line stays down, and
+// every later statement of the run meets a failed connection).
+enum class Redial { Reaches, Fails };
+
 class UploadRun {
  public:
-  explicit UploadRun(UploadWorld& world, int maxCount = 1000, std::string unitCode = kUnitCode);
+  explicit UploadRun(UploadWorld& world, int maxCount = 1000, std::string unitCode = kUnitCode,
+                     Redial redial = Redial::Reaches);
   ~UploadRun();
 
   testsupport::FaultyConnection& serverFaults() { return *serverFaults_; }

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "db/RowEditor.h"
 #include "support/ServerErrors.h"
 #include "text/Gbk.h"
 #include "transfer/ProductionSteps.h"
@@ -173,6 +175,49 @@ TEST(DirectUpload, EachLetterLeavesTheServerAndTheLocalCaseRight) {
   EXPECT_EQ(sent.matching("insert into child values('T2'").size(), 1u);
   // D0 (flag "0") is no pending case: it is neither counted nor sent.
   EXPECT_EQ(world.serverDepartment()["传输情况"], "11/11");
+}
+
+// The server is typed as SQL Server is: '' in a date, number or bit column is
+// refused (or read as 1900-01-01), so a case with a missing one would fail on
+// every upload and never leave pending. Missing values travel as NULL; an
+// empty text stays an empty text.
+TEST(DirectUpload, MissingDatesNumbersAndBitsReachTheTypedServerAsNull) {
+  UploadWorld world;
+  auto blanked = [&](const std::string& id, const std::string& letter) {
+    auto c = world.makeCase(id, letter, "1");
+    c["出生日期"] = db::Value();
+    c["出生体重"] = db::Value();
+    c["定制时间"] = db::Value("");  // an untyped host column may hold '' where a date belongs
+    c["选择"] = db::Value();
+    c["备注"] = db::Value("");
+    for (auto& jj : c.childJJ) jj[4] = db::Value();  // 剂次
+    return c;
+  };
+  auto x = blanked("NX", "X");
+  auto known = blanked("NT", "T");
+  auto onServer = known;
+  onServer["出生日期"] = db::Value("2020-01-02 00:00:00.000");
+  onServer["出生体重"] = db::Value("3.4");
+  onServer["定制时间"] = db::Value();
+  world.addServer(onServer);
+  auto fresh = blanked("NN", "T");
+  for (auto* c : {&x, &known, &fresh}) world.addLocal(*c);
+
+  UploadRun run(world);
+  run.upload();
+
+  EXPECT_TRUE(world.uploadErrorLogLines().empty());
+  for (const char* id : {"NX", "NT", "NN"}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ((*world.localCase(id))["数据状态"], "F");
+    const std::string where = std::string(" where 儿童内码='") + id + "'";
+    EXPECT_EQ(world.count(world.server(), "select count(*) from Child" + where +
+                                              " and 出生日期 is null and 出生体重 is null and 定制时间 is null"
+                                              " and 选择=0 and 备注=''"),
+              1);
+    EXPECT_EQ(world.count(world.server(), "select count(*) from child_jj" + where + " and 剂次 is null"),
+              world.count(world.local(), "select count(*) from child_jj" + where));
+  }
 }
 
 TEST(DirectUpload, RefusedCasesAreRecordedSkippedAndSentAgainNextTime) {
@@ -440,6 +485,93 @@ TEST(DirectUpload, NothingToUploadStampsTheLevelsAndLeavesDepartmentAlone) {
   EXPECT_TRUE(transfer[0].ends_with(" 没有需要上传的数据."));
   EXPECT_EQ(world.localDateFlag("KvSvr_30")["发生时间"], "10:15:30.250");
   EXPECT_EQ(world.serverDepartment()["传输情况"], "7/7");
+}
+
+// Stops that come from outside a case's own write: every case not yet sent
+// keeps its letter, the unit's status stays opened ("F" and the bare total),
+// and nothing claims success.
+TEST(DirectUpload, ServerFailuresAroundTheCaseWritesStopTheUploadWithNothingLost) {
+  struct Case {
+    const char* name;
+    std::function<void(UploadWorld&, UploadRun&, const std::vector<std::string>&)> arrange;
+    Redial redial;
+    std::vector<std::string> lines;  // in the message log, in this order, after the count line
+    std::size_t sent;                 // cases of the six written and marked before the stop
+    const char* department;          // 传输情况 and 状态 afterwards
+  };
+  const std::string lostLine = "  无法连接服务器,退出上传,出错描述:" + errors::linkFailure().description;
+  const Case cases[] = {
+      {"unit's transfer status cannot be opened",
+       [](UploadWorld&, UploadRun& run, const std::vector<std::string>&) {
+         run.serverFaults().failNth("Update Department set 对接时间", 1, {errors::syntaxError("Department")});
+       },
+       Redial::Reaches, {"  上传数据到服务器出错,退出上传."}, 0, "7/7T"},
+      {"server kind cannot be resolved: a server that cannot be reached",
+       [](UploadWorld&, UploadRun& run, const std::vector<std::string>&) { run.host().kindsUnresolved = true; },
+       Redial::Reaches, {"  上传数据到服务器出错,退出上传."}, 0, "7/7T"},
+      {"elsewhere merge cannot read the server copy",
+       [](UploadWorld& world, UploadRun& run, const std::vector<std::string>& ids) {
+         world.local().execute("update Child set 异地接种='1', 免疫卡属性='I', 上传标志='0' where 儿童内码='" + ids[1] + "'");
+         run.serverFaults().failNth("select * from child where 儿童内码 = '" + ids[1] + "'", 1,
+                                    {errors::syntaxError("child")});
+       },
+       Redial::Reaches, {}, 1, "6F"},
+      // The line drops under the child_jj copy and stays down: the copy says
+      // so, and the next case stops on the dead line.
+      {"line lost in the child_jj copy and staying down",
+       [](UploadWorld& world, UploadRun& run, const std::vector<std::string>& ids) {
+         db::insertRow(world.local(), "child_jj", world.childJJRow(ids[3], 7));
+         run.serverFaults().loseConnectionAt("delete from child_jj where 儿童内码 = '" + ids[3] + "'", 1);
+       },
+       Redial::Fails, {lostLine, "  无法连接服务器,退出上传,出错描述:"}, 3, "6F"},
+      {"local child_jj rows cannot be read: the local line is lost",
+       [](UploadWorld&, UploadRun& run, const std::vector<std::string>& ids) {
+         run.localFaults().loseConnectionAt("select * from child_jj where 儿童内码 = '" + ids[1] + "'", 1);
+       },
+       Redial::Reaches, {"  无法连接本地数据库,退出上传,出错描述:" + errors::linkFailure().description}, 1, "6F"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UploadWorld world;
+    const auto ids = world.addPendingCases(6);
+    UploadRun run(world, 1000, kUnitCode, c.redial);
+    c.arrange(world, run, ids);
+    run.upload();
+
+    const auto& log = run.view().log();
+    auto at = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.ends_with("条数据需要上传。"); });
+    ASSERT_NE(at, log.end());
+    for (const std::string& line : c.lines) {
+      at = std::find_if(at, log.end(), [&](const std::string& l) { return l.find(line) != std::string::npos; });
+      ASSERT_NE(at, log.end()) << line;
+    }
+    EXPECT_FALSE(contains(log, "条数据上传成功"));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const std::string letter = i % 3 == 0 ? "X" : i % 3 == 1 ? "T" : "D";
+      EXPECT_EQ((*world.localCase(ids[i]))["数据状态"], i < c.sent && letter != "D" ? "F" : letter) << i;
+    }
+    EXPECT_EQ(world.count(world.local(), "select count(*) from Child where 上传标志='9'"), 0);
+    EXPECT_EQ(world.serverDepartment()["传输情况"] + world.serverDepartment()["状态"], c.department);
+    EXPECT_TRUE(run.window().stepFailed());
+  }
+}
+
+// A write whose fallback insert reports no row (a trigger or a provider that
+// counts nothing) is no upload: the case stays pending and is not counted.
+TEST(DirectUpload, FallbackInsertThatTouchesNoRowLeavesTheCasePending) {
+  UploadWorld world;
+  auto fresh = world.makeCase("T9", "T", "0");
+  auto other = world.makeCase("T8", "T", "0");
+  world.addLocal(fresh);
+  world.addLocal(other);
+  UploadRun run(world);
+  run.serverFaults().overrideAffectedRows("insert into child values('T9'", 1, 0);
+  run.upload();
+  ASSERT_EQ(run.serverFaults().faultsInjected(), 1);
+  EXPECT_EQ((*world.localCase("T9"))["数据状态"], "T");
+  EXPECT_EQ((*world.localCase("T8"))["数据状态"], "F");
+  EXPECT_EQ(world.serverDepartment()["传输情况"], "2/1");
+  EXPECT_EQ(world.serverDepartment()["状态"], "F");
 }
 
 TEST(DirectUpload, LocalFailuresEndTheUploadWithTheirLines) {

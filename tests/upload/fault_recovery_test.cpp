@@ -52,23 +52,39 @@ std::size_t cleanStatementCount(bool serverSide) {
   return serverSide ? run.serverStatements().statements().size() : run.localStatements().statements().size();
 }
 
+// A case marked sent locally ("F", or a "D" case's flag "9") is on the server.
+void expectNothingMarkedThatTheServerLacks(UploadWorld& world, const std::vector<std::string>& ids) {
+  for (const std::string& id : ids) {
+    const Row local = *world.localCase(id);
+    if (local.at("数据状态") == "F" || local.at("上传标志") == "9") EXPECT_TRUE(world.serverCase(id)) << id;
+  }
+}
+
+// The server line drops and either comes back when KVServer connects again,
+// or stays down for the rest of the run; the local line drops for good.
 TEST(UploadFaults, LostLineAtAnyStatementLosesNothingOnceTheNextUploadRan) {
-  for (bool serverSide : {true, false}) {
+  struct Side {
+    bool serverSide;
+    Redial redial;
+  };
+  for (const Side side : {Side{true, Redial::Reaches}, Side{true, Redial::Fails}, Side{false, Redial::Reaches}}) {
+    const bool serverSide = side.serverSide;
     const std::size_t n = cleanStatementCount(serverSide);
     ASSERT_GT(n, static_cast<std::size_t>(kCases));
     for (std::size_t k : {std::size_t{1}, std::size_t{2}, std::size_t{3}, n / 7, n / 3, n / 2 + 1, (2 * n) / 3,
                           n - 2, n - 1, n}) {
       SCOPED_TRACE((serverSide ? "server statement " : "local statement ") + std::to_string(k) + " of " +
-                   std::to_string(n));
+                   std::to_string(n) + (side.redial == Redial::Fails ? ", line stays down" : ""));
       UploadWorld world("upload-fault");
       const auto ids = world.addPendingCases(kCases);
       {
-        UploadRun broken(world, 64);
+        UploadRun broken(world, 64, kUnitCode, side.redial);
         auto& faults = serverSide ? broken.serverFaults() : broken.localFaults();
         faults.loseConnectionAt(StatementPattern::any(), static_cast<int>(k));
         broken.upload();
         ASSERT_EQ(faults.faultsInjected(), 1);
       }
+      expectNothingMarkedThatTheServerLacks(world, ids);
       UploadRun clean(world, 64);
       clean.upload();
       expectEverythingSent(world, ids);

@@ -87,8 +87,8 @@ class OdbcConnection final : public Connection {
   std::vector<ColumnInfo> tableColumns(std::string_view table) override {
     return session_->operation([&] {
       requireOpen();
-      // Valid as it stands in both dialects; the result's description is the table's.
-      return open("select * from " + quoteIdentifier(table) + " where 1=0")->columns();
+      // Quoted as this database reads it whatever its settings; the result's description is the table's.
+      return open("select * from " + quoteIdentifier(*this, table) + " where 1=0")->columns();
     });
   }
 

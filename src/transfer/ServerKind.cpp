@@ -1,0 +1,16 @@
+#include "transfer/ServerKind.h"
+
+namespace casesync {
+
+bool resolveServerKind(HostServices& host, db::ConfiguredConnection& connection, std::string_view kind) noexcept {
+  try {
+    host.GetSvrParam(connection, kind);
+    return true;
+  } catch (...) {
+  }
+  connection.close();
+  connection.setConnectionString({});
+  return false;
+}
+
+}  // namespace casesync

@@ -5,8 +5,9 @@
 #   make fuzz   libFuzzer targets, each for FUZZ_SECONDS (default 60)
 #   make package  a Debian package of the build (cpack -G DEB)
 #   make bench  build and print the benchmark table (upload, download, forwarding, paging)
-#   make soak   build and run the soak: fault runs, clean runs, exactly-once check
-#               (SOAK_CASES, SOAK_RUNS, SOAK_SEED for other sizes; not part of make test)
+#   make soak   build and run the soak: fault runs, clean runs, exactly-once check,
+#               then a county of SOAK_UNITS units with overlapping runs
+#               (SOAK_CASES, SOAK_RUNS, SOAK_UNITS, SOAK_SEED for other sizes; not part of make test)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz

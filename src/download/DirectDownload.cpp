@@ -10,6 +10,7 @@
 #include "download/DownloadChildJJ.h"
 #include "download/DownloadMerge.h"
 #include "download/DownloadQuery.h"
+#include "download/LookBack.h"
 #include "download/WriteChildDownLog.h"
 #include "localdb/SqlLiteral.h"
 #include "text/DateTimeText.h"
@@ -63,6 +64,7 @@ class DownloadRun {
   void failOpen(bool raised);
   void announce(std::int64_t count);
   void merge(db::Cursor& server);
+  bool advance(db::Cursor& server, bool& more);
   bool updateDateFlag();
   void fail(std::string_view bothText);
 
@@ -75,6 +77,7 @@ class DownloadRun {
 
   TFormUpDownChild& form_;
   StepLog log_;
+  LookBack lookBack_;
   int position_ = 0;  // of the gauge
 };
 
@@ -173,7 +176,8 @@ void DownloadRun::run() {
   scope.UnitCodePattern = form_.UnitCodePattern;
   scope.LongUnitCode = form_.LongUnitCode;
   scope.DownType = ReadDownType();
-  scope.LastDownText = text::formatDateTime("YYYY-MM-DD HH:NN:SS.zzz", form_.LastDownTime);
+  lookBack_ = readLookBack(form_.hostDir(), form_.LastDownTime);
+  scope.LastDownText = text::formatDateTime("YYYY-MM-DD HH:NN:SS.zzz", lookBack_.bound());
   const DownloadConditions conditions = downloadConditions(scope);
 
   log_.both("  服务器数据库已打开!");
@@ -233,6 +237,10 @@ void DownloadRun::merge(db::Cursor& server) {
       fail(" 查询本地数据库超时，退出查询！！！");
       return;
     }
+    if (!lookBack_.takes(server.text(cols.uploadTime), localCase.exists, server.text(cols.modified), localCase.modified)) {
+      if (!advance(server, more)) return;
+      continue;
+    }
     log_.list(conflictLine(server, cols, localCase));
     const bool movedOut = isMovedOut(server, cols);
     if (movedOut) log_.list(movedOutLine(server, cols, localCase));
@@ -248,15 +256,7 @@ void DownloadRun::merge(db::Cursor& server) {
     std::string uniqueCode = server.text(cols.uniqueCode);
     form_.ExecLocalSql(childDownLogSql(uniqueCode.empty() ? id : uniqueCode, id, localCase.exists, localCase.pending));
     view.setProgress(++position_);
-
-    try {
-      more = server.next();
-    } catch (const db::Error&) {
-      // The line dropped in the middle of the answer: what was merged stays,
-      // the date flag stays behind, and the next download fetches the rest.
-      failOpen(true);
-      return;
-    }
+    if (!advance(server, more)) return;
   }
 
   log_.both("  " + std::to_string(merged) + "条数据下载成功！");
@@ -265,6 +265,18 @@ void DownloadRun::merge(db::Cursor& server) {
     return;
   }
   form_.LastDownTime = form_.ServerTime;
+}
+
+bool DownloadRun::advance(db::Cursor& server, bool& more) {
+  try {
+    more = server.next();
+    return true;
+  } catch (const db::Error&) {
+    // The line dropped in the middle of the answer: what was merged stays,
+    // the date flag stays behind, and the next download fetches the rest.
+    failOpen(true);
+    return false;
+  }
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ ServerCaseColumns::ServerCaseColumns(const db::Cursor& server)
       registration(server.column(child::RegistrationState)),
       uniqueCode(server.column(child::UniqueCode)),
       selected(server.column(child::Selected)),
-      uploadTime(server.column(child::UploadTime)) {}
+      uploadTime(server.column(child::UploadTime)),
+      modified(server.column(child::ModifiedDate)) {}
 
 std::string localCaseLookupSql(std::string_view id) {
   return "select * from Child where 儿童内码='" + SqlLiteralBody(id) + "'";
@@ -35,6 +36,7 @@ LocalCase lookUpLocalCase(db::Connection& local, std::string_view id) {
   found.status = row->text(child::DataStatus);
   found.childCode = row->text(child::Code);
   found.doses = row->text(child::Vaccinations);
+  found.modified = row->text(child::ModifiedDate);
   found.pending = localdb::status::isUnsent(found.status);
   return found;
 }

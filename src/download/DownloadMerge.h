@@ -34,6 +34,7 @@ struct ServerCaseColumns {
   std::size_t uniqueCode;   // 唯一码
   std::size_t selected;     // 选择
   std::size_t uploadTime;   // 上传时间
+  std::size_t modified;     // 修改日期
 };
 
 // The local copy of a case, as far as the merge needs it.
@@ -43,6 +44,7 @@ struct LocalCase {
   std::string childCode; // 儿童编码
   std::string status;    // 数据状态
   std::string doses;     // 接种疫苗
+  std::string modified;  // 修改日期
 };
 
 std::string localCaseLookupSql(std::string_view id);

@@ -13,6 +13,7 @@
 #include "download/LookBack.h"
 #include "download/WriteChildDownLog.h"
 #include "localdb/SqlLiteral.h"
+#include "localdb/Tables.h"
 #include "text/DateTimeText.h"
 #include "transfer/TransferLog.h"
 
@@ -224,6 +225,7 @@ void DownloadRun::merge(db::Cursor& server) {
   auto& local = form_.local();
   auto& serverConn = this->server();
   const ServerCaseColumns cols(server);
+  const std::size_t modified = server.column(localdb::child::ModifiedDate);
   const auto execLocal = [this](std::string_view sql) { return form_.ExecLocalSql(sql); };
   std::int64_t merged = 0;
   bool more = true;
@@ -237,7 +239,7 @@ void DownloadRun::merge(db::Cursor& server) {
       fail(" 查询本地数据库超时，退出查询！！！");
       return;
     }
-    if (!lookBack_.takes(server.text(cols.uploadTime), localCase.exists, server.text(cols.modified), localCase.modified)) {
+    if (!lookBack_.takes(server.text(cols.uploadTime), localCase.exists, server.text(modified), localCase.modified)) {
       if (!advance(server, more)) return;
       continue;
     }

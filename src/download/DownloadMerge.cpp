@@ -21,8 +21,7 @@ ServerCaseColumns::ServerCaseColumns(const db::Cursor& server)
       registration(server.column(child::RegistrationState)),
       uniqueCode(server.column(child::UniqueCode)),
       selected(server.column(child::Selected)),
-      uploadTime(server.column(child::UploadTime)),
-      modified(server.column(child::ModifiedDate)) {}
+      uploadTime(server.column(child::UploadTime)) {}
 
 std::string localCaseLookupSql(std::string_view id) {
   return "select * from Child where 儿童内码='" + SqlLiteralBody(id) + "'";

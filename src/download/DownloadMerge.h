@@ -34,7 +34,6 @@ struct ServerCaseColumns {
   std::size_t uniqueCode;   // 唯一码
   std::size_t selected;     // 选择
   std::size_t uploadTime;   // 上传时间
-  std::size_t modified;     // 修改日期
 };
 
 // The local copy of a case, as far as the merge needs it.

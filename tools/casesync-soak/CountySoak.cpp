@@ -86,6 +86,7 @@ std::vector<Hierarchy> makeUnits(const CountyOptions& o) {
     Hierarchy h(fs::absolute(o.dir) / ("unit-" + code));
     h.unit = code;
     h.county = county;
+    h.lookBackMinutes = o.lookBackMinutes;
     units.push_back(h);
   }
   return units;

@@ -30,6 +30,7 @@ struct CountyOptions {
   std::filesystem::path dir;
   std::filesystem::path casesync;
   std::filesystem::path appserver;  // "none": direct runs only
+  int lookBackMinutes = -1;         // [AppServer] DownLookBack of the units; below 0: the program's default
 };
 
 // Prints the rounds, the per-unit figures and the verdict; true when passed.

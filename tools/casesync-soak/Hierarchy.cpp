@@ -126,6 +126,7 @@ void Hierarchy::writeConfig(Mode mode, int appServerPort) const {
   line("ServerAddr=127.0.0.1");
   line("ServerPort=" + std::to_string(appServerPort));
   line("MaxCount=100");
+  if (lookBackMinutes >= 0) line("DownLookBack=" + std::to_string(lookBackMinutes));
 }
 
 }  // namespace casesync::soak

@@ -34,6 +34,8 @@ struct Hierarchy {
   // Where the county server and the level live when several units share
   // them; empty: beside the unit's local database.
   std::filesystem::path county;
+  // [AppServer] DownLookBack for the runs; below 0 the setting is left out.
+  int lookBackMinutes = -1;
 
   std::filesystem::path host() const { return root / "host"; }
   std::filesystem::path localDb() const { return host() / "local.db"; }

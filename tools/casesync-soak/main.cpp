@@ -6,10 +6,12 @@
 // misplaced on the way.
 //
 //   casesync-soak [--cases N] [--runs R] [--units U] [--seed S] [--dir D]
-//                 [--edits E] [--casesync PATH] [--appserver PATH|none]
+//                 [--edits E] [--look-back M] [--casesync PATH] [--appserver PATH|none]
 //
 // The county has U units (default 8; 0 or 1 leaves it out) of N/U cases
-// each and R rounds. `--appserver none` leaves the application server out
+// each and R rounds; `--look-back M` sets the county units' [AppServer]
+// DownLookBack (0 shows what a download without the margin loses).
+// `--appserver none` leaves the application server out
 // (for a build without it); the report says so. Exit status 0 only when
 // both parts passed, 1 otherwise, 2 on a usage error or when the soak
 // itself could not run.
@@ -34,6 +36,7 @@ struct Options {
   std::size_t units = 8;
   std::uint64_t seed = 0;
   std::size_t edits = 0;  // per edit round; 0: one per cent of the cases, at least 3
+  int lookBack = -1;      // the county units' DownLookBack; below 0: not written
   fs::path dir = "soak";
   fs::path casesync = fs::path(CASESYNC_BINARY_DIR) / "tools" / "casesync" / "casesync";
   fs::path appserver = fs::path(CASESYNC_BINARY_DIR) / "tools" / "casesync-appserver" / "casesync-appserver";
@@ -42,7 +45,7 @@ struct Options {
 [[noreturn]] void usage(const std::string& problem) {
   std::cerr << "casesync-soak: " << problem << "\n"
             << "usage: casesync-soak [--cases N] [--runs R] [--units U] [--seed S] [--dir D] [--edits E] "
-               "[--casesync PATH] [--appserver PATH|none]\n";
+               "[--look-back M] [--casesync PATH] [--appserver PATH|none]\n";
   std::exit(2);
 }
 
@@ -52,6 +55,7 @@ void setOption(Options& o, const std::string& arg, const std::string& v) {
   else if (arg == "--units") o.units = std::stoul(v);
   else if (arg == "--seed") o.seed = std::stoull(v);
   else if (arg == "--edits") o.edits = std::stoul(v);
+  else if (arg == "--look-back") o.lookBack = std::stoi(v);
   else if (arg == "--dir") o.dir = v;
   else if (arg == "--casesync") o.casesync = v;
   else if (arg == "--appserver") o.appserver = v;
@@ -87,7 +91,7 @@ bool runBoth(const Options& o) {
   if (o.units < 2) return unitPassed;
   const std::size_t perUnit = std::max<std::size_t>(10, o.cases / o.units);
   const CountyOptions county{o.units, perUnit, o.runs, std::max<std::size_t>(3, o.edits / o.units),
-                             o.seed,  o.dir / "county", o.casesync, o.appserver};
+                             o.seed,  o.dir / "county", o.casesync, o.appserver, o.lookBack};
   const bool countyPassed = runCountySoak(county);
   std::printf("%s\n", unitPassed && countyPassed ? "soak passed" : "soak FAILED");
   return unitPassed && countyPassed;

@@ -7,8 +7,9 @@
 #   make bench  build and print the benchmark table (upload, download, forwarding, paging)
 #   make bench-wan  the application-server path through a slow loopback link (WAN_DELAY_MS,
 #               WAN_MBIT, WAN_DOWN, WAN_UP for other settings)
-#   make soak   build and run the soak: fault runs, clean runs, exactly-once check
-#               (SOAK_CASES, SOAK_RUNS, SOAK_SEED for other sizes; not part of make test)
+#   make soak   build and run the soak: fault runs, clean runs, exactly-once check,
+#               then a county of SOAK_UNITS units with overlapping runs
+#               (SOAK_CASES, SOAK_RUNS, SOAK_UNITS, SOAK_SEED for other sizes; not part of make test)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz

@@ -9,6 +9,7 @@
 #include "appserver/MemDataset.h"
 #include "appserver/RemoteMethods.h"
 #include "db/RowEditor.h"
+#include "download/LookBack.h"
 #include "localdb/StatusCodes.h"
 #include "localdb/Tables.h"
 #include "text/DateTimeText.h"
@@ -47,7 +48,7 @@ bool uploadTimeReadable(const db::Value& v) {
 
 class PageMerger {
  public:
-  explicit PageMerger(TFormUpDownChild& form) : form_(form) {}
+  PageMerger(TFormUpDownChild& form, LookBack lookBack) : form_(form), lookBack_(lookBack) {}
 
   std::int64_t merged() const { return merged_; }
 
@@ -92,6 +93,9 @@ class PageMerger {
 
     if (exists) {
       if (localdb::status::isUnsent(local->text(child::DataStatus))) return;
+      if (!lookBack_.takes(fieldText(page, r, child::UploadTime), true, fieldText(page, r, child::ModifiedDate),
+                           local->text(child::ModifiedDate)))
+        return;
       if (text::gbkLength(fieldText(page, r, child::Vaccinations)) <= text::gbkLength(local->text(child::Vaccinations)))
         return;
     }
@@ -127,6 +131,7 @@ class PageMerger {
   }
 
   TFormUpDownChild& form_;
+  LookBack lookBack_;
   std::int64_t merged_ = 0;
   int position_ = 0;
 };
@@ -156,8 +161,9 @@ void AppSrvDownLoad(TFormUpDownChild& form, appserver::SocketApp& socketApp) {
   form.logStamped("  服务器数据库已打开!");
   form.logStamped("  数据下载中......");
 
-  const std::string lowerBound = text::formatDateTime("YYYY-MM-DD HH:NN:SS", form.LastDownTime);
-  PageMerger merger(form);
+  const LookBack lookBack = readLookBack(form.hostDir(), form.LastDownTime);
+  const std::string lowerBound = text::formatDateTime("YYYY-MM-DD HH:NN:SS", lookBack.bound());
+  PageMerger merger(form, lookBack);
   for (;;) {
     const std::string command = appserver::downloadPageCommand(form.LongUnitCode, form.PaddedUnitCode,
                                                                form.UnitCodePattern, lowerBound, merger.lastId);

@@ -25,9 +25,9 @@ std::string deleteBatchStatement(std::string_view idList) {
   return "DELETE CHILD WHERE 儿童内码 IN(" + std::string(idList) + ")";
 }
 
-std::string verifyQuery(std::string_view uploadTime, std::string_view idList) {
-  return "SELECT 儿童内码 FROM Child WHERE 上传时间 = '" + SqlLiteralBody(uploadTime) + "' AND 儿童内码 IN (" +
-         std::string(idList) + ")";
+std::string verifyQuery(std::string_view uploadTime, std::string_view idList, std::string_view paddedUnitCode) {
+  return "SELECT 儿童内码 FROM Child WHERE 上传时间 = '" + SqlLiteralBody(uploadTime) + "' AND 现位置 = '" +
+         SqlLiteralBody(paddedUnitCode) + "' AND 儿童内码 IN (" + std::string(idList) + ")";
 }
 
 std::string localCaseQuery(std::string_view id) {

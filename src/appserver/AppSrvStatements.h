@@ -35,8 +35,10 @@ std::string idListEntry(std::string_view id);
 // `idList` is the list without its leading comma.
 std::string deleteBatchStatement(std::string_view idList);
 
-// Server: the batch's cases that arrived with this upload's time.
-std::string verifyQuery(std::string_view uploadTime, std::string_view idList);
+// Server: the batch's cases that arrived with this upload's time and this
+// unit's code as current location (the upload writes it into every case), so
+// that a case another unit sent in the same minute is not taken for ours.
+std::string verifyQuery(std::string_view uploadTime, std::string_view idList, std::string_view paddedUnitCode);
 
 // Local: one verified case, read and marked.
 std::string localCaseQuery(std::string_view id);

@@ -107,6 +107,7 @@ AppSrvUpload::BatchEnd AppSrvUpload::sendBatch(const std::string& uploadTime) {
     form_.logTimeOnly("  没有儿童个案数据需要上传.");
   } else {
     idList_.clear();
+    sent_.clear();
     auto& rows = cdsUpData_.data();
     const std::size_t idField = cdsTp_.field(child::Id);
     const std::size_t sexField = cdsTp_.field(child::Sex);
@@ -135,6 +136,7 @@ AppSrvUpload::BatchEnd AppSrvUpload::sendBatch(const std::string& uploadTime) {
       }
       try {
         rows.post();
+        sent_.push_back(r);
       } catch (const std::exception&) {
         rows.cancel();
         idList_.erase(0, entry.size());
@@ -153,7 +155,7 @@ AppSrvUpload::BatchEnd AppSrvUpload::sendBatch(const std::string& uploadTime) {
                                 : "  正在进行第" + pass + "次上传" + size + "(条)个案数据...");
       try {
         appserver::pExeSql(socketApp_, appserver::deleteBatchStatement(idList));
-        cdsUpData_.applyUpdates(-1);
+        reportRefused(cdsUpData_.applyUpdates(-1));
       } catch (const std::exception&) {
         form_.logTimeOnly("  上传儿童个案数据远程服务器出错,退出上传...");
         form_.noteStepFailure();
@@ -208,6 +210,13 @@ std::string AppSrvUpload::description(std::size_t r) const {
          ",儿童性别:" + text(child::Sex) + ",出生日期:" + text(child::BirthDate);
 }
 
+void AppSrvUpload::reportRefused(const appserver::RemoteDataset::ApplyResult& applied) {
+  // The server numbers the rows it refused in the order they were sent.
+  for (const auto& e : applied.errors)
+    if (e.row >= 0 && static_cast<std::size_t>(e.row) < sent_.size()) reject(sent_[e.row], "儿童个案数据有错,该儿童信息为:");
+  if (applied.errorCount > 0) form_.noteStepFailure();  // also when the server named no row
+}
+
 void AppSrvUpload::reject(std::size_t r, const std::string& prefix) {
   appserver::LineFile(form_.hostDir() / kRejectedFile).append(prefix + description(r));
   form_.noteStepFailure();  // the case stays pending
@@ -226,7 +235,7 @@ bool AppSrvUpload::AppSrvUpLoadCheck(const std::string& uploadTime, const std::s
   // batch stays pending locally for the next one.
   cdsUpData_.close();
   cdsUpData_.setFetchRows(true);
-  cdsUpData_.setCommandText(appserver::verifyQuery(uploadTime, idList));
+  cdsUpData_.setCommandText(appserver::verifyQuery(uploadTime, idList, form_.PaddedUnitCode));
   cdsUpData_.open();
   const auto& found = cdsUpData_.data();
   const auto m = static_cast<std::int64_t>(found.recordCount());

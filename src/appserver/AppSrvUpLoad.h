@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "appserver/MemDataset.h"
 #include "appserver/RemoteDataset.h"
@@ -41,6 +42,9 @@ class AppSrvUpload {
   // when the server's field list cannot take it.
   void fillServerRow(std::size_t r, const std::string& uploadTime);
   void reject(std::size_t r, const std::string& prefix);
+  // Rows the server refused inside the tolerated insert are rejected cases
+  // like any other: a line each in the rejected file, the step failed.
+  void reportRefused(const appserver::RemoteDataset::ApplyResult& applied);
   std::string description(std::size_t r) const;
 
   TFormUpDownChild& form_;
@@ -49,6 +53,7 @@ class AppSrvUpload {
   appserver::MemDataset cdsTp_;  // the batch, read from the local database
   std::string lastId_;
   std::string idList_;  // ",'id3','id2','id1'": the newest case first
+  std::vector<std::size_t> sent_;  // batch rows of the cases posted, in the order they go to the server
   int batchCounter_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "config/SettingValues.h"
 
+#include <charconv>
+
 #include "config/Settings.h"
 #include "text/AsciiCase.h"
 
@@ -21,6 +23,18 @@ std::vector<std::string> splitPhoneList(std::string_view phoneList) {
     phoneList.remove_prefix(end + 1);
   }
   return numbers;
+}
+
+int lookBackMinutes(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  const auto fallback = setting::DownLookBack.defaultValue;
+  int minutes = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), minutes);
+  if (error != std::errc() || end != text.data() + text.size() || minutes < 0 || text.empty()) {
+    std::from_chars(fallback.data(), fallback.data() + fallback.size(), minutes);
+  }
+  return minutes;
 }
 
 }  // namespace casesync::config

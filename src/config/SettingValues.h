@@ -20,4 +20,9 @@ bool isVpnClientKind(std::string_view clientPrgKind);
 // a number ("111;222" gives 111 only). Empty numbers are kept as they stand.
 std::vector<std::string> splitPhoneList(std::string_view phoneList);
 
+// [AppServer] DownLookBack: whole minutes, 0 or more; any other text (empty,
+// negative, not a number) reads as the default, so a mistyped value never
+// turns the look-back off.
+int lookBackMinutes(std::string_view text);
+
 }  // namespace casesync::config

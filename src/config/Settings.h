@@ -77,6 +77,10 @@ inline constexpr Setting ServerName{"AppServer", "ServerName", "prjKvSys.KvSys"}
 inline constexpr Setting ServerPort{"AppServer", "ServerPort", "211"};
 inline constexpr Setting MaxCount{"AppServer", "MaxCount", "1000"};
 inline constexpr Setting DownType{"AppServer", "DownType", "0"};
+// Minutes before its last download that a download looks back over again,
+// in both connection modes: another unit's run that overlaps ours stamps its
+// uploads with the time its own download started, which can lie before ours.
+inline constexpr Setting DownLookBack{"AppServer", "DownLookBack", "120"};
 // The secret an application server started with a token expects on every
 // call; empty sends none. May be stored scrambled (read it with readDecoded).
 inline constexpr Setting AppServerToken{"AppServer", "Token", ""};

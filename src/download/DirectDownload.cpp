@@ -10,8 +10,10 @@
 #include "download/DownloadChildJJ.h"
 #include "download/DownloadMerge.h"
 #include "download/DownloadQuery.h"
+#include "download/LookBack.h"
 #include "download/WriteChildDownLog.h"
 #include "localdb/SqlLiteral.h"
+#include "localdb/Tables.h"
 #include "text/DateTimeText.h"
 #include "transfer/TransferLog.h"
 
@@ -63,6 +65,7 @@ class DownloadRun {
   void failOpen(bool raised);
   void announce(std::int64_t count);
   void merge(db::Cursor& server);
+  bool advance(db::Cursor& server, bool& more);
   bool updateDateFlag();
   void fail(std::string_view bothText);
 
@@ -75,6 +78,7 @@ class DownloadRun {
 
   TFormUpDownChild& form_;
   StepLog log_;
+  LookBack lookBack_;
   int position_ = 0;  // of the gauge
 };
 
@@ -173,7 +177,8 @@ void DownloadRun::run() {
   scope.UnitCodePattern = form_.UnitCodePattern;
   scope.LongUnitCode = form_.LongUnitCode;
   scope.DownType = ReadDownType();
-  scope.LastDownText = text::formatDateTime("YYYY-MM-DD HH:NN:SS.zzz", form_.LastDownTime);
+  lookBack_ = readLookBack(form_.hostDir(), form_.LastDownTime);
+  scope.LastDownText = text::formatDateTime("YYYY-MM-DD HH:NN:SS.zzz", lookBack_.bound());
   const DownloadConditions conditions = downloadConditions(scope);
 
   log_.both("  服务器数据库已打开!");
@@ -220,6 +225,7 @@ void DownloadRun::merge(db::Cursor& server) {
   auto& local = form_.local();
   auto& serverConn = this->server();
   const ServerCaseColumns cols(server);
+  const std::size_t modified = server.column(localdb::child::ModifiedDate);
   const auto execLocal = [this](std::string_view sql) { return form_.ExecLocalSql(sql); };
   std::int64_t merged = 0;
   bool more = true;
@@ -232,6 +238,10 @@ void DownloadRun::merge(db::Cursor& server) {
     } catch (const db::Error&) {
       fail(" 查询本地数据库超时，退出查询！！！");
       return;
+    }
+    if (!lookBack_.takes(server.text(cols.uploadTime), localCase.exists, server.text(modified), localCase.modified)) {
+      if (!advance(server, more)) return;
+      continue;
     }
     log_.list(conflictLine(server, cols, localCase));
     const bool movedOut = isMovedOut(server, cols);
@@ -248,15 +258,7 @@ void DownloadRun::merge(db::Cursor& server) {
     std::string uniqueCode = server.text(cols.uniqueCode);
     form_.ExecLocalSql(childDownLogSql(uniqueCode.empty() ? id : uniqueCode, id, localCase.exists, localCase.pending));
     view.setProgress(++position_);
-
-    try {
-      more = server.next();
-    } catch (const db::Error&) {
-      // The line dropped in the middle of the answer: what was merged stays,
-      // the date flag stays behind, and the next download fetches the rest.
-      failOpen(true);
-      return;
-    }
+    if (!advance(server, more)) return;
   }
 
   log_.both("  " + std::to_string(merged) + "条数据下载成功！");
@@ -265,6 +267,18 @@ void DownloadRun::merge(db::Cursor& server) {
     return;
   }
   form_.LastDownTime = form_.ServerTime;
+}
+
+bool DownloadRun::advance(db::Cursor& server, bool& more) {
+  try {
+    more = server.next();
+    return true;
+  } catch (const db::Error&) {
+    // The line dropped in the middle of the answer: what was merged stays,
+    // the date flag stays behind, and the next download fetches the rest.
+    failOpen(true);
+    return false;
+  }
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ LocalCase lookUpLocalCase(db::Connection& local, std::string_view id) {
   found.status = row->text(child::DataStatus);
   found.childCode = row->text(child::Code);
   found.doses = row->text(child::Vaccinations);
+  found.modified = row->text(child::ModifiedDate);
   found.pending = localdb::status::isUnsent(found.status);
   return found;
 }

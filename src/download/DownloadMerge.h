@@ -43,6 +43,7 @@ struct LocalCase {
   std::string childCode; // 儿童编码
   std::string status;    // 数据状态
   std::string doses;     // 接种疫苗
+  std::string modified;  // 修改日期
 };
 
 std::string localCaseLookupSql(std::string_view id);

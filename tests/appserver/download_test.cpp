@@ -104,6 +104,38 @@ TEST(AppSrvDownLoad, MergeKeepsUnsentAndFullerLocalCasesAndAppliesTheServerRules
   EXPECT_TRUE(f.view.logContains("  下载结束,成功下载数据2"));
 }
 
+// Another unit's run began before our last download (09:30) and uploaded,
+// while we downloaded, a child who moved to us: its upload time is 09:00.
+// The download looks back over [AppServer] DownLookBack minutes (120 by
+// default) and brings it; without the margin it never would.
+TEST(AppSrvDownLoad, BringsACaseAnOverlappingRunUploadedBeforeTheLastDownload) {
+  for (const char* margin : {"", "DownLookBack=0\r\n"}) {
+    SCOPED_TRACE(margin);
+    AppWindowFixture f;
+    f.writeIni(f.appServerIni(margin));
+    auto movedIn = f.makeCase("F");
+    movedIn["原位置"] = "3201020200";
+    movedIn["修改日期"] = "2024-05-29 08:59:00.000";
+    movedIn["上传时间"] = "2024-05-29 09:00:00.000";
+    f.addServer(movedIn);
+    // Our own upload's echo with more doses than the copy we edited since:
+    // from the margin, only a copy modified later than ours is taken.
+    auto ours = f.makeCase("F");
+    ours["接种疫苗"] = "A1";
+    ours["修改日期"] = "2024-05-29 09:20:00.000";
+    f.addLocal(ours);
+    auto echo = changed(ours, "A1B1");
+    echo["修改日期"] = "2024-05-29 09:10:00.000";
+    echo["上传时间"] = "2024-05-29 09:10:00.000";
+    f.addServer(echo);
+
+    auto run = download(f);
+    EXPECT_EQ(f.localCount("SELECT COUNT(*) FROM Child WHERE 儿童内码='" + movedIn.text("儿童内码") + "'"),
+              *margin ? 0 : 1);
+    EXPECT_EQ(f.localText("SELECT 接种疫苗 FROM Child WHERE 儿童内码='" + ours.text("儿童内码") + "'"), "A1");
+  }
+}
+
 TEST(AppSrvDownLoad, NothingChangedStillRecordsTheDownloadTime) {
   AppWindowFixture f;
   auto run = download(f);

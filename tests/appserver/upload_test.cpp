@@ -127,7 +127,7 @@ TEST(AppSrvUpLoad, AServerThatFindsMoreRowsThanTheBatchMarksNothing) {
   std::string create = "DROP TABLE Child; CREATE TABLE Child(";
   for (const auto& def : fixtures::childColumnDefs()) create += (create.back() == '(' ? "" : ",") + def.declaration();
   create += ");CREATE TRIGGER twice AFTER INSERT ON Child WHEN NEW.备注 IS NOT 'copy' BEGIN "
-            "INSERT INTO Child(儿童内码, 上传时间, 备注) VALUES(NEW.儿童内码, NEW.上传时间, 'copy'); END;";
+            "INSERT INTO Child(儿童内码, 上传时间, 现位置, 备注) VALUES(NEW.儿童内码, NEW.上传时间, NEW.现位置, 'copy'); END;";
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(f.server.dir.file("server.db").c_str(), &raw), SQLITE_OK);
   EXPECT_EQ(sqlite3_exec(raw, create.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
@@ -143,6 +143,52 @@ TEST(AppSrvUpLoad, AServerThatFindsMoreRowsThanTheBatchMarksNothing) {
   // The date flag and the department block still follow.
   EXPECT_EQ(f.localText("SELECT 发生日期 FROM Rqbz WHERE 日期标志='ChildDown'"), "2024-06-01");
   EXPECT_EQ(f.serverText("SELECT 传输情况 FROM Department WHERE 基本编码='32010201'"), "3");
+}
+
+// Plain SQLite on the server's file, for what the exchange's dialect does not speak (triggers).
+void onServerFile(AppWindowFixture& f, const std::string& sql) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(f.server.dir.file("server.db").c_str(), &raw), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+  sqlite3_close(raw);
+}
+
+TEST(AppSrvUpLoad, RowsTheServerRefusesAreRejectedCasesNotSilentlyDropped) {
+  AppWindowFixture f;
+  onServerFile(f, "CREATE TRIGGER refuse BEFORE INSERT ON Child WHEN NEW.儿童姓名 = '拒收' "
+                  "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  auto refused = f.makeCase("T");
+  refused["儿童姓名"] = "拒收";
+  f.addLocal(refused);
+  for (int i = 0; i < 2; ++i) f.addLocal(f.makeCase("X"));
+  {
+    auto run = upload(f);
+    EXPECT_TRUE(run.window->stepFailed());
+  }
+  const std::string errors = f.fileText("ChildIDError.log");
+  EXPECT_NE(errors.find("儿童个案数据有错,该儿童信息为:" + refused.text("儿童内码") + ",儿童编码:" +
+                        refused.text("儿童编码") + ",儿童姓名:拒收"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(lineCount(errors), 1u);
+  EXPECT_EQ(f.localText("SELECT 数据状态 FROM Child WHERE 儿童内码='" + refused.text("儿童内码") + "'"), "T");
+  EXPECT_EQ(f.localCount("SELECT COUNT(*) FROM Child WHERE 数据状态='F'"), 2);
+}
+
+TEST(AppSrvUpLoad, VerificationDoesNotTakeAnotherUnitsRowOfTheSameMinuteForOurs) {
+  // Another unit sends the same child in the same minute, just after our
+  // insert: the server's row then carries the other unit's code.
+  AppWindowFixture f;
+  onServerFile(f, "CREATE TRIGGER otherUnit AFTER INSERT ON Child WHEN NEW.儿童姓名 = '同分钟' "
+                  "BEGIN UPDATE Child SET 现位置 = '3201020200' WHERE 儿童内码 = NEW.儿童内码; END;");
+  auto contested = f.makeCase("T");
+  contested["儿童姓名"] = "同分钟";
+  f.addLocal(contested);
+  f.addLocal(f.makeCase("T"));
+  { auto run = upload(f); }
+  EXPECT_EQ(f.localText("SELECT 数据状态 FROM Child WHERE 儿童内码='" + contested.text("儿童内码") + "'"), "T")
+      << "our version did not stay on the server: it goes up again";
+  EXPECT_EQ(f.localCount("SELECT COUNT(*) FROM Child WHERE 数据状态='F'"), 1);
 }
 
 TEST(AppSrvUpLoad, NeverMovesTheLastDownloadTimeBack) {

@@ -153,7 +153,7 @@ TEST_F(DirectDownloadMerge, EveryKindOfCaseEndsAsTheServerHasIt) {
   elsewhere["原位置"] = "3202010500";
   put(elsewhere);
   auto old = serverCase(gen);
-  old["上传时间"] = "2024-03-05 14:07:09.100";
+  old["上传时间"] = "2024-03-05 11:00:00.000";  // also before the look-back margin
   put(old);
 
   DirectDownload(h.form()).BitBtnDownLoadClick();
@@ -161,11 +161,12 @@ TEST_F(DirectDownloadMerge, EveryKindOfCaseEndsAsTheServerHasIt) {
   auto& form = h.form();
   EXPECT_TRUE(form.UploadAllowed);
   EXPECT_EQ(form.LastDownTime, form.ServerTime);
-  // The query is counted on the server (the gauge needs the number first), then opened, both as sent.
+  // The query is counted on the server (the gauge needs the number first), then opened, both as sent;
+  // it looks back 120 minutes before the last download.
   const std::string query =
       "Select  * from Child with(index(ix_NowPos)) where  (现位置='3201020100') and "
-      "(上传时间>'2024-03-05 14:07:09.250')  and 儿童内码>'' union Select  * from Child "
-      "with(index(ix_OriginPos)) where   (原位置='3201020100') and (上传时间>'2024-03-05 14:07:09.250')  "
+      "(上传时间>'2024-03-05 12:07:09.250')  and 儿童内码>'' union Select  * from Child "
+      "with(index(ix_OriginPos)) where   (原位置='3201020100') and (上传时间>'2024-03-05 12:07:09.250')  "
       "and 儿童内码>''";
   EXPECT_EQ(h.serverRecord().matching("Select  * from Child"),
             (std::vector<std::string>{"select count(*) from (" + query + ") q", query}));

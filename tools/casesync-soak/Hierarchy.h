@@ -26,11 +26,21 @@ struct Hierarchy {
   // of the generated ones.
   static constexpr std::int64_t kFirstNewCase = 50'000'001;
 
+  Hierarchy() = default;
+  explicit Hierarchy(std::filesystem::path folder) : root(std::move(folder)) {}
+
   std::filesystem::path root;
+  std::string unit = kUnit;
+  // Where the county server and the level live when several units share
+  // them; empty: beside the unit's local database.
+  std::filesystem::path county;
+  // [AppServer] DownLookBack for the runs; below 0 the setting is left out.
+  int lookBackMinutes = -1;
+
   std::filesystem::path host() const { return root / "host"; }
   std::filesystem::path localDb() const { return host() / "local.db"; }
-  std::filesystem::path serverDb() const { return host() / "server.db"; }
-  std::filesystem::path levelDb() const { return host() / "level.db"; }
+  std::filesystem::path serverDb() const { return (county.empty() ? host() : county) / "server.db"; }
+  std::filesystem::path levelDb() const { return (county.empty() ? host() : county) / "level.db"; }
   std::filesystem::path logs() const { return root / "logs"; }
 
   // Local: `cases` pending cases of the unit (letters X and T, and some "D"
@@ -38,6 +48,10 @@ struct Hierarchy {
   // County server: the unit's Department row and cases/20 cases of the unit
   // that other units uploaded (the first download brings them). Level: empty.
   void build(std::size_t cases, std::uint64_t seed) const;
+  // A unit of a county: its folders and its local database only, with
+  // `cases` cases waiting for their first upload (X and T) and no
+  // forwarding; the county's server is built by the county.
+  void buildCountyUnit(std::size_t cases, std::uint64_t seed) const;
 
   // INI/KVINI.ini for the next run.
   void writeConfig(Mode mode, int appServerPort) const;

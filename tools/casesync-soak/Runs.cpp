@@ -49,7 +49,7 @@ fs::path Runs::logFor(int number, const std::string& kind) const {
 }
 
 std::vector<std::string> Runs::command() const {
-  return {casesync_.string(), "run", "--host-dir", hierarchy_.host().string(), "--unit", Hierarchy::kUnit};
+  return {casesync_.string(), "run", "--host-dir", hierarchy_.host().string(), "--unit", hierarchy_.unit};
 }
 
 RunReport Runs::clean(Mode mode, int number) {

@@ -42,7 +42,8 @@ struct UnitRun {
 
 struct Tally {
   int rounds = 0, runs = 0, overlapped = 0, cleanRuns = 0, cleanCompleted = 0;
-  int faults = 0, fired = 0, survived = 0, killed = 0, restarted = 0;
+  int faults = 0, fired = 0, killed = 0, restarted = 0;
+  int hit = 0, recovered = 0;  // units whose run a fault hit, and of those the ones whose next run completed
   std::size_t moved = 0, changed = 0, registered = 0;
 };
 
@@ -187,6 +188,7 @@ void County::finishRun(std::size_t u, UnitRun& r) {
   ++t_.runs;
   ++runsOf_[u];
   if (r.victim) {
+    if (!hitByFault_[u]) ++t_.hit;
     hitByFault_[u] = true;
     return;
   }
@@ -198,7 +200,7 @@ void County::finishRun(std::size_t u, UnitRun& r) {
   }
   ++t_.cleanCompleted;
   ++completedOf_[u];
-  if (hitByFault_[u]) ++t_.survived;
+  if (hitByFault_[u]) ++t_.recovered;
   hitByFault_[u] = false;
 }
 
@@ -260,8 +262,8 @@ bool County::report(const CountyResult& c) const {
               units_.size(), t_.runs, t_.overlapped);
   std::printf("host edits: %zu changed, %zu registered, %zu children moved to another unit\n", t_.changed,
               t_.registered, t_.moved);
-  std::printf("faults %d, fired %d (SIGKILL %d, application server restarted %d), survived %d\n", t_.faults, t_.fired,
-              t_.killed, t_.restarted, t_.survived);
+  std::printf("faults %d, fired %d (SIGKILL %d, application server restarted %d); units hit %d, recovered %d\n",
+              t_.faults, t_.fired, t_.killed, t_.restarted, t_.hit, t_.recovered);
   std::printf("clean runs completed %d of %d\n", t_.cleanCompleted, t_.cleanRuns);
   std::printf("  unit      runs  done   holds  expected  moved-in  late  never\n");
   for (std::size_t u = 0; u < c.units.size(); ++u) {
@@ -273,7 +275,7 @@ bool County::report(const CountyResult& c) const {
               c.duplicated, c.wrongState, c.misplaced);
   std::printf("cases that reached a unit late: %zu; never delivered: %zu\n", c.late, c.never);
   for (const auto& e : c.examples) std::printf("  %s\n", e.c_str());
-  const bool ok = c.ok() && t_.survived == t_.fired && t_.cleanCompleted == t_.cleanRuns;
+  const bool ok = c.ok() && t_.recovered == t_.hit && t_.cleanCompleted == t_.cleanRuns;
   std::printf("%s\n", ok ? "county soak passed" : "county soak FAILED");
   return ok;
 }

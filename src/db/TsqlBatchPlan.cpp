@@ -178,7 +178,7 @@ namespace tsql {
 bool steersBatch(const Token& t) {
   static constexpr std::string_view kWords[] = {"if",   "begin",  "end",   "else",      "case", "with",
                                                 "union", "all",   "except", "intersect"};
-  if (t.kind != TokenKind::Word) return false;
+  if (t.kind != TokenKind::Word || t.text.size() < 2 || t.text.size() > 9) return false;
   for (std::string_view w : kStarts)
     if (isWord(t, w)) return true;
   for (std::string_view w : kWords)

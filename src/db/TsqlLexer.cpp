@@ -1,6 +1,5 @@
 #include "db/TsqlLexer.h"
 
-#include <strings.h>
 
 namespace casesync::db::tsql {
 
@@ -39,8 +38,13 @@ std::size_t quotedEnd(std::string_view s, std::size_t i, char close) {
 }  // namespace
 
 bool isWord(const Token& t, std::string_view keyword) {
-  return t.kind == TokenKind::Word && t.text.size() == keyword.size() &&
-         ::strncasecmp(t.text.data(), keyword.data(), keyword.size()) == 0;
+  if (t.kind != TokenKind::Word || t.text.size() != keyword.size()) return false;
+  // ASCII letters only: the keywords are ASCII, and a byte of another script never matches one.
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    const char c = t.text[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != keyword[i]) return false;
+  }
+  return true;
 }
 
 std::vector<Token> tokenize(std::string_view s) {

@@ -10,9 +10,12 @@
 //             defaults: 25 ms each way, 2 Mbit/s, 10 000 cases down, 1 000 up
 //
 // Round trips are counted by the proxy (a request after an answer), bytes as
-// they pass it, both directions. Rows start with "bench-wan-row" for
+// they pass it, both directions. The processor time of client and server is
+// shown beside: the steps run one page at a time, so on a loaded machine the
+// time they wait for a core adds to the wall time on top of the link. Rows start with "bench-wan-row" for
 // scripts/bench-wan. The databases are built by a child process first; all
 // files go to a scratch folder, removed at the end.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <optional>
 #include <string>
 
@@ -91,10 +96,32 @@ void build(const std::filesystem::path& serverFile, const std::filesystem::path&
   });
 }
 
+// Processor seconds (user and system) of this process, and of another one from /proc.
+double ownCpuSeconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+double processCpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 struct Phase {
   const char* name;
   std::size_t cases;
-  double wall;
+  double wall, cpu;  // cpu: client and server together
   std::uint64_t trips, bytes;
   bool failed;
 };
@@ -148,6 +175,7 @@ int main(int argc, char** argv) {
     TFormUpDownChild window({*local, view, host, clock, dir.path()});
     window.dispatch([&] { window.FormShow(); });
     proxy.resetCounters();
+    const double cpu0 = ownCpuSeconds() + processCpuSeconds(server.pid());
     const auto started = std::chrono::steady_clock::now();
     AppSrvSession session(window);
     bool failed = !session.ConnectAppSrv();
@@ -155,7 +183,8 @@ int main(int argc, char** argv) {
     failed = failed || window.stepFailed();
     session.CloseSocketApp();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    return Phase{name, cases, wall, proxy.counters().exchanges.load(),
+    const double cpu = ownCpuSeconds() + processCpuSeconds(server.pid()) - cpu0;
+    return Phase{name, cases, wall, cpu, proxy.counters().exchanges.load(),
                  proxy.counters().bytesUp.load() + proxy.counters().bytesDown.load(), failed};
   };
   const Phase phases[] = {runPhase("wan down", s.down, &AppSrvSession::AppSrvDownLoad),
@@ -166,8 +195,8 @@ int main(int argc, char** argv) {
   int rc = 0;
   for (const Phase& p : phases) {
     const double floor = static_cast<double>(p.trips) * rtt + static_cast<double>(p.bytes) * 8 / bitsPerSecond;
-    std::printf("bench-wan-row\t%s\t%zu\t%.3f\t%llu\t%llu\t%.3f\t%.3f\t%s\n", p.name, p.cases, p.wall,
-                static_cast<unsigned long long>(p.trips), static_cast<unsigned long long>(p.bytes), floor,
+    std::printf("bench-wan-row\t%s\t%zu\t%.3f\t%llu\t%llu\t%.3f\t%.3f\t%.3f\t%s\n", p.name, p.cases, p.wall,
+                static_cast<unsigned long long>(p.trips), static_cast<unsigned long long>(p.bytes), p.cpu, floor,
                 floor > 0 ? p.wall / floor : -1.0, p.failed ? "failed" : "ok");
     if (p.failed) rc = 1;
   }

@@ -26,9 +26,10 @@ using tsql::npos;
   throw Error(msg, {ErrorRecord{"42000", msg, 0}});
 }
 
+constexpr std::string_view kStarts[] = {"select", "insert", "update", "delete", "create", "drop",
+                                        "alter",  "if",     "truncate", "begin",  "commit", "rollback"};
+
 bool startsStatement(const Node& n) {
-  static constexpr std::string_view kStarts[] = {"select", "insert", "update", "delete", "create", "drop",
-                                                 "alter",  "if",     "truncate", "begin",  "commit", "rollback"};
   for (std::string_view w : kStarts)
     if (isWord(n, w)) return true;
   return false;
@@ -173,6 +174,18 @@ class BatchParser {
 }  // namespace
 
 namespace tsql {
+
+bool steersBatch(const Token& t) {
+  static constexpr std::string_view kWords[] = {"if",   "begin",  "end",   "else",      "case", "with",
+                                                "union", "all",   "except", "intersect"};
+  if (t.kind != TokenKind::Word || t.text.size() < 2 || t.text.size() > 9) return false;
+  for (std::string_view w : kStarts)
+    if (isWord(t, w)) return true;
+  for (std::string_view w : kWords)
+    if (isWord(t, w)) return true;
+  return false;
+}
+
 std::vector<SqliteStep> planTokens(const std::vector<Token>& tokens) { return BatchParser(buildTree(tokens)).parse(); }
 }  // namespace tsql
 

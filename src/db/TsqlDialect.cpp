@@ -612,23 +612,7 @@ bool isTriggerWord(std::string_view w) {
 
 bool needsRewrite(std::span<const Node> level) {
   for (const Node& n : level) {
-    if (n.group) {
-      if (needsRewrite(n.kids)) return true;
-      continue;
-    }
-    switch (n.tok.kind) {
-      case TokenKind::Punct:
-        if (n.tok.text == "+") return true;
-        break;
-      case TokenKind::String:
-        if (n.tok.national || n.tok.text.find('\0') != std::string_view::npos) return true;
-        break;
-      case TokenKind::Word:
-        if (isTriggerWord(n.tok.text)) return true;
-        break;
-      default:
-        break;
-    }
+    if (n.group ? needsRewrite(n.kids) : rewriteActsOn(n.tok)) return true;
   }
   return false;
 }
@@ -644,6 +628,19 @@ void appendWritten(std::span<const Node> level, std::string& out) {
 }
 
 }  // namespace
+
+bool rewriteActsOn(const Token& t) {
+  switch (t.kind) {
+    case TokenKind::Punct:
+      return t.text == "+";
+    case TokenKind::String:
+      return t.national || t.text.find('\0') != std::string_view::npos;
+    case TokenKind::Word:
+      return isTriggerWord(t.text);
+    default:
+      return false;
+  }
+}
 
 std::string rewriteStatement(std::span<Node> statement) {
   std::size_t first = firstSignificant(statement);

@@ -51,22 +51,92 @@ constexpr char kNumberMark = '\x02';  // stands for a number
 constexpr std::size_t kMaxShapes = 256;
 constexpr std::size_t kMaxShapeBytes = 16 * 1024;
 
-// A text with the literals lifted out: the shape's key and the literals as
-// the rewrite would emit them, with the token each came from.
+// A text with the literals lifted out: the shape's key, and per hole the
+// text spliced back (a literal as the rewrite would emit it, or a run of
+// text), the tokens it stands for (first, last) and whether it is a run.
 struct Lifted {
+  struct Hole {
+    std::size_t first, last;
+    bool run;
+  };
   std::string key;
   std::vector<std::string_view> literals;
-  std::vector<std::size_t> tokenAt;
+  std::vector<Hole> holes;
 };
+
+constexpr char kRunMark = '\x04';  // stands for a run of text the rewrite leaves alone
+
+bool plainText(const std::vector<Token>& tokens) {
+  for (const Token& t : tokens)
+    if (t.kind == TokenKind::Comment || tsql::rewriteActsOn(t)) return false;
+  return true;
+}
+
+// A text the rewrite leaves as written, statement by statement, is planned by
+// its top-level words that split the batch alone: everything between them —
+// names, values, parenthesised groups, the blanks inside — is one hole. So a
+// statement whose column list varies from case to case keeps one shape.
+Lifted liftRuns(std::string_view text, const std::vector<Token>& tokens) {
+  Lifted out;
+  out.key.reserve(text.size() / 4);
+  std::size_t depth = 0;
+  std::size_t runFirst = 0, runLast = 0;
+  bool inRun = false;
+  std::string pendingBlanks;
+  auto closeRun = [&] {
+    if (!inRun) return;
+    const char* b = tokens[runFirst].text.data();
+    const char* e = tokens[runLast].text.data() + tokens[runLast].text.size();
+    out.key += kRunMark;
+    out.literals.emplace_back(b, static_cast<std::size_t>(e - b));
+    out.holes.push_back({runFirst, runLast, true});
+    inRun = false;
+  };
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    const bool open = t.kind == TokenKind::Punct && t.text == "(";
+    const bool close = t.kind == TokenKind::Punct && t.text == ")";
+    if (depth > 0) {
+      depth += open ? 1 : 0;
+      depth -= close ? 1 : 0;
+      runLast = i;
+      continue;
+    }
+    if (t.kind == TokenKind::Space) {
+      // Blanks inside a run belong to it; those before a splitting word stay in the key.
+      pendingBlanks = t.text;
+      continue;
+    }
+    const bool splits = tsql::steersBatch(t) || (t.kind == TokenKind::Punct && t.text == ";");
+    if (splits) {
+      closeRun();
+      out.key += pendingBlanks;
+      out.key += t.text;
+    } else {
+      if (!inRun) {
+        out.key += pendingBlanks;
+        inRun = true;
+        runFirst = i;
+      }
+      runLast = i;
+      if (open) depth = 1;
+    }
+    pendingBlanks.clear();
+  }
+  closeRun();
+  out.key += pendingBlanks;
+  return out;
+}
 
 std::optional<Lifted> lift(std::string_view text, const std::vector<Token>& tokens) {
   if (text.size() > kMaxShapeBytes) return std::nullopt;
   for (char c : text)
-    if (c == kHoleStart || c == kNumberMark || c == kHoleEnd) return std::nullopt;
+    if (c == kHoleStart || c == kNumberMark || c == kHoleEnd || c == kRunMark) return std::nullopt;
+  if (plainText(tokens)) return liftRuns(text, tokens);
+
   bool liftNumbers = true;
   for (const Token& t : tokens)
     if (tsql::isWord(t, "convert")) liftNumbers = false;
-
   Lifted out;
   out.key.reserve(text.size());
   for (std::size_t i = 0; i < tokens.size(); ++i) {
@@ -75,11 +145,11 @@ std::optional<Lifted> lift(std::string_view text, const std::vector<Token>& toke
       if (t.text.find('\0') != std::string_view::npos) return std::nullopt;
       out.key += kStringMark;
       out.literals.push_back(t.national ? t.text.substr(1) : t.text);
-      out.tokenAt.push_back(i);
+      out.holes.push_back({i, i, false});
     } else if (t.kind == TokenKind::Number && liftNumbers) {
       out.key += kNumberMark;
       out.literals.push_back(t.text);
-      out.tokenAt.push_back(i);
+      out.holes.push_back({i, i, false});
     } else {
       out.key += t.text;
     }
@@ -169,18 +239,28 @@ bool samePlan(const std::vector<SqliteStep>& a, const std::vector<SqliteStep>& b
 }
 
 // Rewrites the shape of `tokens` with a placeholder for each lifted literal.
-ShapePlan rewriteShape(std::vector<Token> tokens, const Lifted& lifted) {
+ShapePlan rewriteShape(const std::vector<Token>& tokens, const Lifted& lifted) {
   std::vector<std::string> placeholders;
   placeholders.reserve(lifted.literals.size());
   for (std::size_t i = 0; i < lifted.literals.size(); ++i)
     placeholders.push_back(kHoleStart + std::to_string(i) + kHoleEnd);
-  for (std::size_t i = 0; i < lifted.tokenAt.size(); ++i) {
-    Token& t = tokens[lifted.tokenAt[i]];
-    t.text = placeholders[i];
-    t.national = false;
+  // Each hole becomes one token: a literal keeps its kind, a run becomes a
+  // plain word, which is what the planner and the rewrite see of it.
+  std::vector<Token> shaped;
+  shaped.reserve(tokens.size());
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (next < lifted.holes.size() && lifted.holes[next].first == i) {
+      const auto& hole = lifted.holes[next];
+      shaped.push_back(Token{hole.run ? TokenKind::Word : tokens[i].kind, placeholders[next], false});
+      i = hole.last;
+      ++next;
+      continue;
+    }
+    shaped.push_back(tokens[i]);
   }
   ShapePlan plan;
-  for (const SqliteStep& s : tsql::planTokens(tokens))
+  for (const SqliteStep& s : tsql::planTokens(shaped))
     plan.steps.push_back({Template::compile(s.condition), compileAll(s.statements), compileAll(s.otherwise)});
   return plan;
 }
@@ -236,7 +316,7 @@ std::vector<SqliteStep> planTsqlForSqlite(std::string_view tsql) {
   ShapePlan shape;
   bool same = false;
   try {
-    shape = rewriteShape(std::move(tokens), *lifted);
+    shape = rewriteShape(tokens, *lifted);
     same = samePlan(shape.fill(lifted->literals), full);
   } catch (const Error&) {
   }

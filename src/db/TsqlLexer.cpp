@@ -1,15 +1,23 @@
 #include "db/TsqlLexer.h"
 
-#include <strings.h>
 
 namespace casesync::db::tsql {
 
 namespace {
 
-bool isWordByte(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '@' ||
-         c == '#' || c == '$' || c >= 0x80;
-}
+// Every statement of every step passes through here, so the byte classes
+// are a table rather than a chain of comparisons.
+struct WordBytes {
+  bool word[256] = {};
+  constexpr WordBytes() {
+    for (int c = 0; c < 256; ++c)
+      word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '@' ||
+                c == '#' || c == '$' || c >= 0x80;
+  }
+};
+constexpr WordBytes kWordBytes;
+
+inline bool isWordByte(unsigned char c) { return kWordBytes.word[c]; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
@@ -17,15 +25,12 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
 // quote stays inside. An unclosed run ends with the text.
 std::size_t quotedEnd(std::string_view s, std::size_t i, char close) {
   std::size_t j = i + 1;
-  while (j < s.size()) {
-    if (s[j] == close) {
-      if (close != ']' && j + 1 < s.size() && s[j + 1] == close) {
-        j += 2;
-        continue;
-      }
-      return j + 1;
+  while ((j = s.find(close, j)) != std::string_view::npos) {
+    if (close != ']' && j + 1 < s.size() && s[j + 1] == close) {
+      j += 2;
+      continue;
     }
-    ++j;
+    return j + 1;
   }
   return s.size();
 }
@@ -33,8 +38,13 @@ std::size_t quotedEnd(std::string_view s, std::size_t i, char close) {
 }  // namespace
 
 bool isWord(const Token& t, std::string_view keyword) {
-  return t.kind == TokenKind::Word && t.text.size() == keyword.size() &&
-         ::strncasecmp(t.text.data(), keyword.data(), keyword.size()) == 0;
+  if (t.kind != TokenKind::Word || t.text.size() != keyword.size()) return false;
+  // ASCII letters only: the keywords are ASCII, and a byte of another script never matches one.
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    const char c = t.text[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != keyword[i]) return false;
+  }
+  return true;
 }
 
 std::vector<Token> tokenize(std::string_view s) {
@@ -84,10 +94,14 @@ std::vector<Token> tokenize(std::string_view s) {
       while (j < s.size() && isWordByte(static_cast<unsigned char>(s[j]))) ++j;
       emit(TokenKind::Word, j);
     } else {
-      static constexpr std::string_view pairs[] = {"<>", "<=", ">=", "!=", "||", "==", "!<", "!>"};
+      // Two-character operators: <> <= >= != || == !< !>
       std::size_t len = 1;
-      for (auto p : pairs)
-        if (s.substr(i, 2) == p) len = 2;
+      if (i + 1 < s.size()) {
+        const char d = s[i + 1];
+        if ((c == '<' && (d == '>' || d == '=')) || (c == '>' && d == '=') ||
+            (c == '!' && (d == '=' || d == '<' || d == '>')) || (c == '|' && d == '|') || (c == '=' && d == '='))
+          len = 2;
+      }
       emit(TokenKind::Punct, i + len);
     }
   }

@@ -29,7 +29,7 @@ struct Token {
 
 std::vector<Token> tokenize(std::string_view sql);
 
-// Case-insensitive comparison of a Word token with an ASCII keyword.
+// Case-insensitive comparison of a Word token with a keyword in lower-case ASCII.
 bool isWord(const Token& t, std::string_view keyword);
 
 }  // namespace casesync::db::tsql

@@ -48,6 +48,15 @@ std::string emit(std::span<const Node> level);
 // nodes are marked in place.
 std::string rewriteStatement(std::span<Node> statement);
 
+// True for a token the statement rewrite may change (a "+", a word such as
+// GETDATE or TOP, an N'…' literal or one holding a NUL byte); a statement
+// without any comes back as written (TsqlDialect.cpp).
+bool rewriteActsOn(const Token& t);
+
+// True for a word the batch planner reads to split a batch (IF, BEGIN, END,
+// ELSE, CASE, the words that start a statement, UNION …) (TsqlBatchPlan.cpp).
+bool steersBatch(const Token& t);
+
 // The plan of a tokenised text, worked out afresh (TsqlBatchPlan.cpp); the
 // shape cache (TsqlDialectCache.cpp) calls it once per statement shape.
 std::vector<SqliteStep> planTokens(const std::vector<Token>& tokens);

@@ -103,6 +103,31 @@ TEST_P(SqliteBackendTest, SecondConnectionWritesWhileFirstReads) {
   EXPECT_EQ(check->columns()[0].type, ColumnType::Integer);
 }
 
+// Statements run with bound values are kept for the next run of the same
+// text; between runs, and after a failed run, they hold no lock, and the
+// host's handle still closes cleanly once the connection lets go of it.
+TEST_P(SqliteBackendTest, KeptBoundStatementsHoldNoLockAndLetTheHandleClose) {
+  sqlite3* host = nullptr;
+  ASSERT_EQ(sqlite3_open(file().c_str(), &host), SQLITE_OK);
+  {
+    auto db = adoptSqlite(host);
+    db->execute("create table t(a int primary key, b varchar(10))");
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(db->execute("insert into t values(?, ?)", {Value(std::int64_t{i}), Value("x")}), 1);
+    EXPECT_THROW(db->execute("insert into t values(?, ?)", {Value(std::int64_t{1}), Value("dup")}), Error);
+    EXPECT_EQ(db->execute("select b from t where a=?", {Value(std::int64_t{2})}), -1);
+    auto other = open();
+    EXPECT_NO_THROW(other->execute("BEGIN IMMEDIATE TRANSACTION"));
+    EXPECT_EQ(other->execute("update t set b='y' where a=0"), 1);
+    other->execute("COMMIT");
+    // The kept statement sees the other connection's change and binds afresh.
+    EXPECT_EQ(db->execute("update t set b=? where a=? and b='y'", {Value("z"), Value(std::int64_t{0})}), 1);
+    EXPECT_EQ(db->execute("update t set b=? where a=? and b='y'", {Value("z"), Value(std::int64_t{0})}), 0);
+  }
+  EXPECT_EQ(scalar(host, "select count(*) from t where b='z'"), 1);
+  EXPECT_EQ(sqlite3_close(host), SQLITE_OK);
+}
+
 INSTANTIATE_TEST_SUITE_P(Direct, SqliteBackendTest, ::testing::Values(backends().front()), backendName);
 
 }  // namespace

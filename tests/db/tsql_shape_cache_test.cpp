@@ -52,6 +52,18 @@ TEST(TsqlShapeCache, SecondStatementOfAShapeGetsItsOwnLiteralsBack) {
        "IF (SELECT COUNT(*) FROM Child WHERE 儿童内码='END ELSE')>0 BEGIN UPDATE Child SET 儿童姓名='BEGIN' WHERE "
        "儿童内码='END ELSE' END ELSE BEGIN INSERT INTO Child(儿童内码, 儿童姓名) VALUES('END ELSE', 'IF') END"},
       {"update a set x=1 update b set y='2'", "update a set x=3 update b set y='4'; delete from c where z=5"},
+      // Texts with nothing to rewrite keep one shape however their lists vary.
+      {"IF (SELECT COUNT(*) FROM Child WHERE 儿童内码 = '1')>0  BEGIN   UPDATE Child SET a = 'x',b= 2 WHERE 儿童内码 = "
+       "'1' END ELSE  BEGIN   INSERT INTO Child VALUES('1','x') END",
+       "IF (SELECT COUNT(*) FROM Child WHERE 儿童内码 = 'e''nd')>0  BEGIN   UPDATE Child SET c = 'END ELSE' WHERE "
+       "儿童内码 = 'e''nd' END ELSE  BEGIN   INSERT INTO Child VALUES('e''nd','(', ')','select') END"},
+      {"update t set a=case when b=1 then 'x' end where c in (select d from e union select f from g)",
+       "update t set a=case when b=2 then 'y' else 'z' end, q=(1) where c in (select d from e)"},
+      {"select a from t union all select b from u; update v set w=1",
+       "select a, b from t where c = ')' union all select b, c from u; update v set w=(2), x='3'"},
+      {"insert into t select a from u", "insert into t(a, b) select a, (b) from u where c=1"},
+      {"update t set a=(1", "update t set a=(1, (select 2 from u)"},
+      {"update t set a=1)", "update t set a=1) where b=')'"},
   };
   for (const auto& [teach, sql] : cases) {
     // A shape is kept from its second statement on.

@@ -21,7 +21,7 @@
 
 #include "Measure.h"
 #include "db/Connection.h"
-#include "entry/HostServices.h"
+#include "host/HostServices.h"
 #include "fixtures/CaseGenerator.h"
 #include "fixtures/CaseWriter.h"
 #include "fixtures/Schema.h"

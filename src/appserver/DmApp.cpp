@@ -3,7 +3,7 @@
 #include "appserver/SrvConType.h"
 #include "config/ConfigReading.h"
 
-namespace casesync {
+namespace casesync::appserver {
 
 std::string TDmApp::GetSrvConType() const { return casesync::GetSrvConType(configFile_); }
 
@@ -36,4 +36,4 @@ bool TDmApp::TestAppSrv() {
   return answered;
 }
 
-}  // namespace casesync
+}  // namespace casesync::appserver

@@ -5,7 +5,7 @@
 #include "localdb/Tables.h"
 #include "text/DateTimeText.h"
 
-namespace casesync {
+namespace casesync::download {
 
 using localdb::SqlLiteral;
 using localdb::SqlLiteralBody;
@@ -110,4 +110,4 @@ std::string mergeStatement(const db::Cursor& server, const ServerCaseColumns& co
   return sql;
 }
 
-}  // namespace casesync
+}  // namespace casesync::download

@@ -7,7 +7,7 @@
 
 #include "localdb/Tables.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 namespace {
 
@@ -112,4 +112,4 @@ std::string_view trimmedRight(std::string_view text) {
   return text;
 }
 
-}  // namespace casesync
+}  // namespace casesync::upload

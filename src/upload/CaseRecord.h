@@ -18,7 +18,7 @@
 
 #include "db/Connection.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 // How the upload's statements treat a column (everything not named here is
 // sent as its text in an SQL literal).
@@ -67,4 +67,4 @@ std::string_view trimmed(std::string_view text);
 // compares them, where 'X ' equals 'X'.
 std::string_view trimmedRight(std::string_view text);
 
-}  // namespace casesync
+}  // namespace casesync::upload

@@ -3,7 +3,7 @@
 #include "localdb/SqlLiteral.h"
 #include "localdb/StatusCodes.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 using localdb::SqlLiteral;
 
@@ -53,4 +53,4 @@ std::string UploadStatements::updateStatement(const CaseLayout& layout, const Ca
   return sql;
 }
 
-}  // namespace casesync
+}  // namespace casesync::upload

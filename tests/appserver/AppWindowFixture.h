@@ -12,7 +12,7 @@
 #include "ServerFixture.h"
 #include "appserver/AppSrvSession.h"
 #include "db/Connection.h"
-#include "entry/ConfigHostServices.h"
+#include "host/ConfigHostServices.h"
 #include "fixtures/CaseGenerator.h"
 #include "support/RecordingView.h"
 #include "support/TempDir.h"

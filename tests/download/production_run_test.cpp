@@ -9,14 +9,14 @@
 
 #include "DownloadHarness.h"
 #include "db/RowEditor.h"
-#include "entry/ConfigHostServices.h"
-#include "entry/HeadlessRun.h"
+#include "host/ConfigHostServices.h"
+#include "transfer/HeadlessRun.h"
 #include "fixtures/Schema.h"
 #include "support/TempDir.h"
 #include "text/Gbk.h"
 #include "text/SystemClock.h"
 #include "transfer/ProductionSteps.h"
-#include "transfer/TransferLog.h"
+#include "run/TransferLog.h"
 
 namespace casesync::downloadtest {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/ConfigHostServices.h"
+#include "host/ConfigHostServices.h"
 #include "fixtures/CaseGenerator.h"
 #include "support/FaultyConnection.h"
 #include "support/RecordingView.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "db/Connection.h"
-#include "entry/ConfigHostServices.h"
+#include "host/ConfigHostServices.h"
 #include "support/RecordingView.h"
 #include "support/TempDir.h"
 #include "text/SettableClock.h"

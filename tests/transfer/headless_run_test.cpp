@@ -2,7 +2,7 @@
 // becomes the exit status of `casesync run`.
 #include <gtest/gtest.h>
 
-#include "entry/HeadlessRun.h"
+#include "transfer/HeadlessRun.h"
 #include "fixtures/TableRows.h"
 #include "transfer/WindowFixture.h"
 

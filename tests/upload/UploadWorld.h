@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/HostServices.h"
+#include "host/HostServices.h"
 #include "fixtures/CaseGenerator.h"
 #include "support/FaultyConnection.h"
 #include "support/RecordingConnection.h"

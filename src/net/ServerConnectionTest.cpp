@@ -1,9 +1,9 @@
-#include "net/TestServerDatabase.h"
+#include "net/ServerConnectionTest.h"
 
 #include <exception>
 #include <optional>
 
-#include "net/ConnectionSettings.h"
+#include "config/ConnectionSettings.h"
 
 namespace casesync::net {
 
@@ -24,13 +24,13 @@ bool attempt(const ConnectionOpener& open, const std::string& connectionString) 
 
 }  // namespace
 
-bool TestServerDatabase(const config::ConfigFile& configFile, Dialogs& dialogs) {
-  return TestServerDatabase(configFile, dialogs, [](std::string_view connectionString, std::chrono::seconds timeout) {
+bool ServerConnectionTest(const config::ConfigFile& configFile, Dialogs& dialogs) {
+  return ServerConnectionTest(configFile, dialogs, [](std::string_view connectionString, std::chrono::seconds timeout) {
     return db::openConnection(connectionString, timeout);
   });
 }
 
-bool TestServerDatabase(const config::ConfigFile& configFile, Dialogs& dialogs, const ConnectionOpener& open) {
+bool ServerConnectionTest(const config::ConfigFile& configFile, Dialogs& dialogs, const ConnectionOpener& open) {
   // A configuration file that cannot be read leaves nothing to connect to;
   // it ends like two failed attempts rather than escaping to the caller.
   std::optional<ServerSettings> settings;

@@ -5,7 +5,7 @@
 
 #include "support/TempDir.h"
 #include "text/Gbk.h"
-#include "transfer/TransferLog.h"
+#include "run/TransferLog.h"
 
 namespace casesync {
 namespace {

@@ -5,7 +5,7 @@
 
 namespace casesync::appserver {
 
-std::string TDmApp::GetSrvConType() const { return casesync::GetSrvConType(configFile_); }
+std::string TDmApp::GetSrvConType() const { return appserver::GetSrvConType(configFile_); }
 
 bool TDmApp::ConnectAppSrv(appserver::SocketApp& link) {
   namespace s = config::setting;

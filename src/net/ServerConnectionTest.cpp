@@ -33,19 +33,19 @@ bool ServerConnectionTest(const config::ConfigFile& configFile, Dialogs& dialogs
 bool ServerConnectionTest(const config::ConfigFile& configFile, Dialogs& dialogs, const ConnectionOpener& open) {
   // A configuration file that cannot be read leaves nothing to connect to;
   // it ends like two failed attempts rather than escaping to the caller.
-  std::optional<ServerSettings> settings;
+  std::optional<config::ServerSettings> settings;
   try {
-    settings = readUploadServerSettings(configFile.open());
+    settings = config::readUploadServerSettings(configFile.open());
   } catch (const std::exception&) {
   }
 
   if (settings) {
-    if (attempt(open, composeConnectionString(*settings))) return true;
+    if (attempt(open, config::composeConnectionString(*settings))) return true;
     // A login refused for its password may still be let in as the Windows
     // account. That form cannot name a port, so with a port given the same
     // string is simply tried once more.
     const std::string second =
-        settings->port.empty() ? composeIntegratedSecurityString(*settings) : composeConnectionString(*settings);
+        settings->port.empty() ? config::composeIntegratedSecurityString(*settings) : config::composeConnectionString(*settings);
     if (attempt(open, second)) return true;
   }
 

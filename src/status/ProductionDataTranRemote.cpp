@@ -58,7 +58,7 @@ class ProductionDataTranRemote final : public DataTranRemote {
   net::LinkServices* linkServices_;
   std::unique_ptr<net::DefaultLinkServices> ownLinkServices_;
   std::optional<net::NetworkLink> link_;
-  TDmApp dmApp_;
+  appserver::TDmApp dmApp_;
   appserver::SocketApp AppSocket_;
   RemoteDepartmentDataset cdsData_;
 };

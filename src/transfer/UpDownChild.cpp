@@ -78,7 +78,7 @@ void TFormUpDownChild::FormCreate() {
 
 void TFormUpDownChild::FormShow() {
   const config::ConfigFile configFile = config::ConfigFile::inHostDir(ctx_.hostDir);
-  state_.ConnectMode = GetSrvConType(configFile);
+  state_.ConnectMode = appserver::GetSrvConType(configFile);
   errorHookInstalled_ = true;
 
   // From here on an error ends showing and reaches the error hook. A window

@@ -23,7 +23,7 @@
 #include "text/SettableClock.h"
 #include "transfer/UpDownChild.h"
 
-namespace casesync::forwardtest {
+namespace casesync::upload::forwardtests {
 
 // Column -> text; nullopt for NULL.
 using Row = std::map<std::string, std::optional<std::string>>;
@@ -128,4 +128,4 @@ class ForwardRun {
   std::unique_ptr<TFormUpDownChild> window_;
 };
 
-}  // namespace casesync::forwardtest
+}  // namespace casesync::upload::forwardtests

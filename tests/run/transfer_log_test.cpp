@@ -7,7 +7,7 @@
 #include "text/Gbk.h"
 #include "run/TransferLog.h"
 
-namespace casesync {
+namespace casesync::run {
 namespace {
 
 std::string bytesOf(const std::filesystem::path& file) {
@@ -34,4 +34,4 @@ TEST(TransferLog, SaveReplacesTheFileWithGbkLinesEndedByCrLf) {
 }
 
 }  // namespace
-}  // namespace casesync
+}  // namespace casesync::run

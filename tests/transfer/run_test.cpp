@@ -127,7 +127,7 @@ TEST(Run, DirectRunShowsGaugeAndWaitCursorThenHidesThem) {
   EXPECT_EQ(f.view.progress(), 0);
   EXPECT_FALSE(f.view.label1Visible());
   EXPECT_TRUE(f.local->query("select 1")->next());
-  EXPECT_TRUE(window->KVServer().isConnected()) << "the download server was connected for the steps";
+  EXPECT_TRUE(window->run().KVServer().isConnected()) << "the download server was connected for the steps";
 }
 
 TEST(Run, UnreachableApplicationServerLeavesTheGaugeShownAtZero) {

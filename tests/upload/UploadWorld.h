@@ -26,7 +26,7 @@
 #include "text/SettableClock.h"
 #include "transfer/UpDownChild.h"
 
-namespace casesync::uploadtest {
+namespace casesync::upload::tests {
 
 inline constexpr const char* kUnitCode = "32010201";
 inline constexpr const char* kPaddedUnitCode = "3201020100";
@@ -115,7 +115,7 @@ class UploadRun {
   TFormUpDownChild& window() { return *window_; }
   TestHost& host() { return host_; }
 
-  // BitBtnUpLoadClick, as the run calls it.
+  // DirectUpload, as the run calls it.
   void upload();
 
  private:
@@ -130,4 +130,4 @@ class UploadRun {
   std::unique_ptr<TFormUpDownChild> window_;
 };
 
-}  // namespace casesync::uploadtest
+}  // namespace casesync::upload::tests

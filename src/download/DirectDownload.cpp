@@ -247,8 +247,9 @@ void DownloadRun::merge(db::Cursor& server) {
     DownloadChildJJ(serverConn, local, execLocal, id);
     std::string uniqueCode = server.text(cols.uniqueCode);
     // The record is a courtesy: when it cannot be written the download goes on.
-    [[maybe_unused]] const bool recorded =
-        ctx_.ExecLocalSql(childDownLogSql(uniqueCode.empty() ? id : uniqueCode, id, localCase.exists, localCase.pending));
+    const std::string record =
+        childDownLogSql(uniqueCode.empty() ? id : uniqueCode, id, localCase.exists, localCase.pending);
+    [[maybe_unused]] const bool recorded = ctx_.ExecLocalSql(record);
     view.setProgress(++position_);
 
     try {

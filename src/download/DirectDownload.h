@@ -1,6 +1,7 @@
 // DirectDownload: the direct download step of a synchronisation run — the
-// server's time, the province date stamp, the jurisdiction query, and the merge of every returned case into the local
-// database, ending with the download date flag.
+// server's time, the province date stamp, the jurisdiction query, and the
+// merge of every returned case into the local database, ending with the
+// download date flag.
 //
 // The server's answer is read through one forward cursor, one case at a time,
 // so memory does not grow with the number of cases. Failures are reported in

@@ -45,7 +45,8 @@ bool ServerConnectionTest(const config::ConfigFile& configFile, Dialogs& dialogs
     // account. That form cannot name a port, so with a port given the same
     // string is simply tried once more.
     const std::string second =
-        settings->port.empty() ? config::composeIntegratedSecurityString(*settings) : config::composeConnectionString(*settings);
+        settings->port.empty() ? config::composeIntegratedSecurityString(*settings)
+                               : config::composeConnectionString(*settings);
     if (attempt(open, second)) return true;
   }
 

@@ -8,7 +8,7 @@
 // It lives in a folder of its own, below the steps and above the host
 // contracts, because it is neither a contract the host fulfils (src/host) nor
 // part of the window (src/transfer): the window owns one and hands it to the
-// steps, tests build one without any window.
+// steps; a step needs nothing of the window beyond it.
 //
 // Ownership: borrows the local connection, the view, the host services and
 // the clock (all must outlive it); owns the state and KVServer.

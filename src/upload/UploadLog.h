@@ -2,7 +2,8 @@
 // transfer log "LogDataTrans.log" that the upload keeps from its start and
 // saves at every ending (the owner calls save()).
 //
-// Uses the run context's message log and timestamp; owns the transfer log's lines. User-interface thread.
+// Uses the run context's message log and timestamp; owns the transfer log's
+// lines. User-interface thread.
 #pragma once
 
 #include <string>

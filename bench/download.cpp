@@ -100,14 +100,14 @@ std::size_t runDownload(const fs::path& dir, const fs::path& localFile, std::ofs
   testsupport::FixedHost host(kUnit);
   text::SystemClock clock;
   TFormUpDownChild form({*local, view, host, clock, dir});
-  form.KVServer().adopt(std::move(server));
-  form.PaddedUnitCode = "3201020100";
-  form.UnitCodePattern = std::string(kUnit) + "%";
-  form.LongUnitCode = true;
-  form.UploadAllowed = true;
-  form.LastDownTime = text::LocalDateTime{2000, 1, 1, 0, 0, 0, 0};
-  DirectDownload(form).BitBtnDownLoadClick();
-  if (!form.UploadAllowed) std::fprintf(stderr, "download reported a failure\n");
+  form.run().KVServer().adopt(std::move(server));
+  form.run().state.PaddedUnitCode = "3201020100";
+  form.run().state.UnitCodePattern = std::string(kUnit) + "%";
+  form.run().state.LongUnitCode = true;
+  form.run().state.UploadAllowed = true;
+  form.run().state.LastDownTime = text::LocalDateTime{2000, 1, 1, 0, 0, 0, 0};
+  download::DirectDownload(form.run()).run();
+  if (!form.run().state.UploadAllowed) std::fprintf(stderr, "download reported a failure\n");
   return tapedServer ? tapedServer->roundTrips() : 0;
 }
 

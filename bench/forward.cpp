@@ -24,7 +24,7 @@
 #include "Measure.h"
 #include "StatementTape.h"
 #include "db/Connection.h"
-#include "entry/HostServices.h"
+#include "host/HostServices.h"
 #include "fixtures/CaseGenerator.h"
 #include "fixtures/CaseWriter.h"
 #include "fixtures/Schema.h"
@@ -137,7 +137,7 @@ ForwardResult forward(const Files& f, const fs::path& hostDir, std::ofstream* ta
   resetPeakMemory();
   ForwardResult r{0, 0, 0, statusKb("VmRSS:")};
   const Stopwatch watch;
-  LevelForwarding(window).ForwardToServerLevels();
+  upload::LevelForwarding(window.run()).ForwardToServerLevels();
   r.seconds = watch.wallSeconds();
   r.cpuSeconds = watch.cpuSeconds();
   r.peakKb = statusKb("VmHWM:");
@@ -151,7 +151,7 @@ std::int64_t scalar(const fs::path& file, const char* sql) {
   return cur->next() ? cur->integer(std::size_t{0}) : -1;
 }
 
-void run(std::size_t n, const fs::path& root) {
+void measure(std::size_t n, const fs::path& root) {
   const fs::path dir = root / ("forward-" + std::to_string(n));
   fs::remove_all(dir);
   fs::create_directories(dir);
@@ -200,6 +200,6 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) sizes.push_back(std::stoul(argv[i]));
   if (sizes.empty()) sizes = {10000, 100000};
   const fs::path root = fs::path(CASESYNC_BINARY_DIR) / "bench-tmp";
-  for (std::size_t n : sizes) run(n, root);
+  for (std::size_t n : sizes) measure(n, root);
   return 0;
 }

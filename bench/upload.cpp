@@ -137,16 +137,16 @@ UploadResult upload(const Files& f, const fs::path& hostDir, Tap* tap) {
   testsupport::FixedHost host(kUnit, serverString);
   text::SettableClock clock({2024, 6, 3, 10, 16, 0, 0});
   TFormUpDownChild window({*local, view, host, clock, hostDir});
-  window.KVServer().setConnectionString(serverString);
-  window.KVServer().adopt(std::move(server));
-  window.ServerTime = {2024, 6, 3, 10, 15, 30, 250};
-  window.LongUnitCode = true;
-  window.PaddedUnitCode = "3201020100";
-  window.MaxCount = 1000;
+  window.run().KVServer().setConnectionString(serverString);
+  window.run().KVServer().adopt(std::move(server));
+  window.run().state.ServerTime = {2024, 6, 3, 10, 15, 30, 250};
+  window.run().state.LongUnitCode = true;
+  window.run().state.PaddedUnitCode = "3201020100";
+  window.run().state.MaxCount = 1000;
 
   bench::resetPeakMemory();
   UploadResult r{{}, 0, bench::statusKb("VmRSS:")};
-  r.time = timed([&] { DirectUpload(window).BitBtnUpLoadClick(); });
+  r.time = timed([&] { upload::DirectUpload(window.run()).run(); });
   r.peakKb = bench::statusKb("VmHWM:");
   if (tapedServer) tap->serverRoundTrips = tapedServer->roundTrips();
   return r;
@@ -168,7 +168,7 @@ std::int64_t scalar(const fs::path& file, const char* sql) {
   return cur->next() ? cur->integer(std::size_t{0}) : -1;
 }
 
-void run(std::size_t n, int rounds, const fs::path& root) {
+void measure(std::size_t n, int rounds, const fs::path& root) {
   const fs::path dir = root / ("upload-" + std::to_string(n));
   fs::remove_all(dir);
   fs::create_directories(dir);
@@ -244,6 +244,6 @@ int main(int argc, char** argv) {
   }
   if (sizes.empty()) sizes = {10000, 100000};
   const fs::path root = fs::path(CASESYNC_BINARY_DIR) / "bench-tmp";
-  for (std::size_t n : sizes) run(n, rounds, root);
+  for (std::size_t n : sizes) measure(n, rounds, root);
   return 0;
 }

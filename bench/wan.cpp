@@ -31,7 +31,7 @@
 #include "../tests/appserver/AppServerProcess.h"
 #include "LinkProxy.h"
 #include "appserver/AppSrvSession.h"
-#include "entry/ConfigHostServices.h"
+#include "host/ConfigHostServices.h"
 #include "fixtures/CaseGenerator.h"
 #include "fixtures/CaseWriter.h"
 #include "fixtures/Schema.h"

@@ -16,7 +16,7 @@
 #include "text/Blanks.h"
 #include "text/Gbk.h"
 
-namespace casesync {
+namespace casesync::appserver {
 
 namespace {
 
@@ -48,7 +48,7 @@ bool uploadTimeReadable(const db::Value& v) {
 
 class PageMerger {
  public:
-  PageMerger(TFormUpDownChild& form, LookBack lookBack) : form_(form), lookBack_(lookBack) {}
+  PageMerger(run::RunContext& ctx, LookBack lookBack) : ctx_(ctx), lookBack_(lookBack) {}
 
   std::int64_t merged() const { return merged_; }
 
@@ -78,14 +78,14 @@ class PageMerger {
     lastId = fieldText(page, r, child::Id);
     if (!appserver::convertsToInt64(lastId)) return;
     ++position_;
-    auto& view = form_.view();
+    auto& view = ctx_.view();
     view.setProgress(position_);
     view.processMessages();
     view.setLabel1("正在更新第 :" + std::to_string(position_) + "条记录");
 
     // Local look-up and the column checks are not guarded: a server column
     // the local table lacks is a broken installation and ends the run.
-    auto local = form_.local().query(appserver::localCaseQuery(lastId));
+    auto local = ctx_.local().query(appserver::localCaseQuery(lastId));
     const bool exists = local->next();
     const bool moved = movedOut(page, r);
     std::vector<std::string> columns;
@@ -120,17 +120,17 @@ class PageMerger {
 
     try {
       if (exists)
-        db::updateRow(form_.local(), localdb::table::Child, {std::string(child::Id)}, {db::Value(lastId)}, columns,
+        db::updateRow(ctx_.local(), localdb::table::Child, {std::string(child::Id)}, {db::Value(lastId)}, columns,
                       values);
       else
-        db::insertRow(form_.local(), localdb::table::Child, columns, values);
+        db::insertRow(ctx_.local(), localdb::table::Child, columns, values);
       ++merged_;
     } catch (const std::exception&) {
       // A row the local database refuses is left for the next download.
     }
   }
 
-  TFormUpDownChild& form_;
+  run::RunContext& ctx_;
   LookBack lookBack_;
   std::int64_t merged_ = 0;
   int position_ = 0;
@@ -138,73 +138,74 @@ class PageMerger {
 
 }  // namespace
 
-void AppSrvDownLoad(TFormUpDownChild& form, appserver::SocketApp& socketApp) {
-  auto& view = form.view();
+void AppSrvDownLoad(run::RunContext& ctx, appserver::SocketApp& socketApp) {
+  auto& view = ctx.view();
   if (!socketApp.connected()) {
     try {
       socketApp.open();
     } catch (const std::exception&) {
     }
     if (!socketApp.connected()) {
-      form.logEmpty();
-      form.logStamped("  连接服务器失败!");
-      form.noteStepFailure();
+      ctx.logEmpty();
+      ctx.logStamped("  连接服务器失败!");
+      ctx.noteStepFailure();
       return;
     }
   }
 
-  form.ServerTimeText = appserver::GetServerDateTime(socketApp);
-  if (form.ServerTimeText.empty())
-    form.ServerTimeText = text::formatDateTime("YYYY-MM-DD HH:NN:SS.zzz", form.clock().now());
+  ctx.state.ServerTimeText = appserver::GetServerDateTime(socketApp);
+  if (ctx.state.ServerTimeText.empty())
+    ctx.state.ServerTimeText = text::formatDateTime("YYYY-MM-DD HH:NN:SS.zzz", ctx.clock().now());
 
-  form.logEmpty();
-  form.logStamped("  服务器数据库已打开!");
-  form.logStamped("  数据下载中......");
+  ctx.logEmpty();
+  ctx.logStamped("  服务器数据库已打开!");
+  ctx.logStamped("  数据下载中......");
 
-  const LookBack lookBack = readLookBack(form.hostDir(), form.LastDownTime);
+  const LookBack lookBack = readLookBack(ctx.hostDir(), ctx.state.LastDownTime);
   const std::string lowerBound = text::formatDateTime("YYYY-MM-DD HH:NN:SS", lookBack.bound());
-  PageMerger merger(form, lookBack);
+  PageMerger merger(ctx, lookBack);
   for (;;) {
-    const std::string command = appserver::downloadPageCommand(form.LongUnitCode, form.PaddedUnitCode,
-                                                               form.UnitCodePattern, lowerBound, merger.lastId);
+    const std::string command = appserver::downloadPageCommand(ctx.state.LongUnitCode, ctx.state.PaddedUnitCode,
+                                                               ctx.state.UnitCodePattern, lowerBound, merger.lastId);
     appserver::ChildData data;
     try {
       data = appserver::GetChildData(socketApp, command);
     } catch (const std::exception&) {
-      form.logStamped("  下载儿童个案数据远程服务器出错,退出下载...");
-      form.noteStepFailure();
+      ctx.logStamped("  下载儿童个案数据远程服务器出错,退出下载...");
+      ctx.noteStepFailure();
       return;
     }
     MemDataset page;
     page.load(std::move(data.packet));
     const std::int64_t n = data.count;
     if (static_cast<std::int64_t>(page.recordCount()) != n) {
-      form.logStamped("  下载的数据不正确,请重新下载!");
-      form.noteStepFailure();
+      ctx.logStamped("  下载的数据不正确,请重新下载!");
+      ctx.noteStepFailure();
       return;
     }
     if (n == 0) {
       if (merger.merged() == 0)
-        form.logStamped("  没有需要更新的数据!");
+        ctx.logStamped("  没有需要更新的数据!");
       else
-        form.logStamped("  下载结束,成功下载数据" + std::to_string(merger.merged()));
+        ctx.logStamped("  下载结束,成功下载数据" + std::to_string(merger.merged()));
       break;
     }
     view.processMessages();
-    form.logStamped("  已下载 " + std::to_string(n) + "条更新数据。");
+    ctx.logStamped("  已下载 " + std::to_string(n) + "条更新数据。");
     view.setProgress(0);
     view.setProgressMax(static_cast<int>(page.recordCount()));
     view.setProgressVisible(true);
-    form.logStamped("  正在更新本地儿童个案数据。");
+    ctx.logStamped("  正在更新本地儿童个案数据。");
     merger.mergePage(page);
   }
 
   if (merger.merged() > 0) {
-    form.logStamped("  儿童个案数据下载完成。");
-    form.logStamped("  更新本地数据库完成。");
+    ctx.logStamped("  儿童个案数据下载完成。");
+    ctx.logStamped("  更新本地数据库完成。");
   }
-  form.ExecLocalSql(appserver::downloadDateFlagStatement(form.ServerTimeText));
+  // A flag that could not move on only makes the next download fetch more.
+  if (!ctx.ExecLocalSql(appserver::downloadDateFlagStatement(ctx.state.ServerTimeText))) ctx.noteStepFailure();
   view.setProgressVisible(false);
 }
 
-}  // namespace casesync
+}  // namespace casesync::appserver

@@ -7,14 +7,16 @@
 // whose vaccinations the server's copy does not extend. Local rows are
 // written with bound values, one statement per merged case.
 //
-// Borrows the window and its link. User-interface thread only.
+// Uses from the run context: the state (sets ServerTimeText), the local
+// connection, the log and failure mark, the gauge and pump of the step view.
+// Borrows the context and the link. User-interface thread only.
 #pragma once
 
 #include "appserver/SocketApp.h"
-#include "transfer/UpDownChild.h"
+#include "run/RunContext.h"
 
-namespace casesync {
+namespace casesync::appserver {
 
-void AppSrvDownLoad(TFormUpDownChild& form, appserver::SocketApp& socketApp);
+void AppSrvDownLoad(run::RunContext& ctx, appserver::SocketApp& socketApp);
 
-}  // namespace casesync
+}  // namespace casesync::appserver

@@ -4,15 +4,15 @@
 #include "appserver/AppSrvUpLoad.h"
 #include "appserver/Wire.h"
 
-namespace casesync {
+namespace casesync::appserver {
 
-AppSrvSession::AppSrvSession(TFormUpDownChild& form)
-    : form_(form), dmApp_(config::ConfigFile::inHostDir(form.hostDir()), form.view()) {
+AppSrvSession::AppSrvSession(run::RunContext& ctx)
+    : ctx_(ctx), dmApp_(config::ConfigFile::inHostDir(ctx.hostDir()), ctx.view()) {
   socketApp_.setServerName(std::string(appserver::wire::DefaultServerName));
 }
 
-void AppSrvSession::AppSrvDownLoad() { casesync::AppSrvDownLoad(form_, socketApp_); }
+void AppSrvSession::AppSrvDownLoad() { appserver::AppSrvDownLoad(ctx_, socketApp_); }
 
-void AppSrvSession::AppSrvUpLoad() { casesync::AppSrvUpLoad(form_, socketApp_); }
+void AppSrvSession::AppSrvUpLoad() { appserver::AppSrvUpLoad(ctx_, socketApp_); }
 
-}  // namespace casesync
+}  // namespace casesync::appserver

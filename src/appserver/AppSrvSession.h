@@ -2,19 +2,20 @@
 // — its connection module TDmApp and its socket link SocketApp — and the
 // run's application-server steps on them.
 //
-// Created with the window's steps and destroyed with them; borrows the
-// window. User-interface thread only.
+// Created with the window's steps and destroyed with them; borrows the run
+// context (TDmApp's message boxes are the step view's; the steps use what
+// their own headers say). User-interface thread only.
 #pragma once
 
 #include "appserver/DmApp.h"
 #include "appserver/SocketApp.h"
-#include "transfer/UpDownChild.h"
+#include "run/RunContext.h"
 
-namespace casesync {
+namespace casesync::appserver {
 
 class AppSrvSession {
  public:
-  explicit AppSrvSession(TFormUpDownChild& form);
+  explicit AppSrvSession(run::RunContext& ctx);
 
   bool ConnectAppSrv() { return dmApp_.ConnectAppSrv(socketApp_); }
   void AppSrvDownLoad();
@@ -25,9 +26,9 @@ class AppSrvSession {
   appserver::SocketApp& socketApp() { return socketApp_; }
 
  private:
-  TFormUpDownChild& form_;
+  run::RunContext& ctx_;
   TDmApp dmApp_;
   appserver::SocketApp socketApp_;
 };
 
-}  // namespace casesync
+}  // namespace casesync::appserver

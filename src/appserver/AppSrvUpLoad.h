@@ -9,7 +9,13 @@
 // Rejected cases are listed in "ChildIDError.log", verified batches in
 // "Updata.log", both in the host program's folder.
 //
-// Borrows the window and its link for one call. User-interface thread only.
+// The class is one upload; AppSrvUpLoad below is the run's step that makes one.
+// Uses from the run context: the state (reads LongUnitCode, ServerTimeText,
+// PaddedUnitCode; sets MaxCount to 100), the local connection, the host
+// services' date parsers, the log and failure mark, the gauge, Label1, a
+// message box and the pump of the step view, the clock, the unit code and the
+// host folder. Borrows the context and the link for one call.
+// User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -19,18 +25,18 @@
 #include "appserver/MemDataset.h"
 #include "appserver/RemoteDataset.h"
 #include "appserver/SocketApp.h"
-#include "transfer/UpDownChild.h"
+#include "run/RunContext.h"
 
-namespace casesync {
+namespace casesync::appserver {
 
-class AppSrvUpload {
+class AppServerUpload {
  public:
   static constexpr const char* kRejectedFile = "ChildIDError.log";
   static constexpr const char* kVerifiedFile = "Updata.log";
 
-  AppSrvUpload(TFormUpDownChild& form, appserver::SocketApp& socketApp);
+  AppServerUpload(run::RunContext& ctx, appserver::SocketApp& socketApp);
 
-  void AppSrvUpLoad();
+  void run();
   // Verifies the batch just sent (uploadTime T, id list L without its
   // leading comma) and marks the confirmed cases; true when it verified.
   bool AppSrvUpLoadCheck(const std::string& uploadTime, const std::string& idList);
@@ -38,6 +44,15 @@ class AppSrvUpload {
  private:
   enum class BatchEnd { Next, Closing, Abort };
   BatchEnd sendBatch(const std::string& uploadTime);
+  // The server's empty field list and the next local batch into cdsTp; false
+  // (logged, the run marked) when either could not be read.
+  bool readBatch();
+  // Appends a server row for every acceptable case of the batch and lists it
+  // in idList_; false when the server's field list cannot take a case.
+  bool stageBatch(const std::string& uploadTime);
+  // Deletes the listed cases on the server and inserts the staged rows;
+  // false when the server refused.
+  bool sendStaged(std::int64_t n, const std::string& idList);
   // Fills the row just appended to cdsUpData from local case `r`; throws
   // when the server's field list cannot take it.
   void fillServerRow(std::size_t r, const std::string& uploadTime);
@@ -47,7 +62,7 @@ class AppSrvUpload {
   void reportRefused(const appserver::RemoteDataset::ApplyResult& applied);
   std::string description(std::size_t r) const;
 
-  TFormUpDownChild& form_;
+  run::RunContext& ctx_;
   appserver::SocketApp& socketApp_;
   appserver::RemoteDataset cdsUpData_;
   appserver::MemDataset cdsTp_;  // the batch, read from the local database
@@ -57,7 +72,7 @@ class AppSrvUpload {
   int batchCounter_ = 0;
 };
 
-// The step as the run calls it.
-void AppSrvUpLoad(TFormUpDownChild& form, appserver::SocketApp& socketApp);
+// The step as the run calls it: one AppServerUpload, run.
+void AppSrvUpLoad(run::RunContext& ctx, appserver::SocketApp& socketApp);
 
-}  // namespace casesync
+}  // namespace casesync::appserver

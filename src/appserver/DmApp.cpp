@@ -5,9 +5,9 @@
 
 #include "config/ConfigReading.h"
 
-namespace casesync {
+namespace casesync::appserver {
 
-std::string TDmApp::GetSrvConType() const { return casesync::GetSrvConType(configFile_); }
+std::string TDmApp::GetSrvConType() const { return appserver::GetSrvConType(configFile_); }
 
 bool TDmApp::ConnectAppSrv(appserver::SocketApp& link) {
   namespace s = config::setting;
@@ -43,4 +43,4 @@ bool TDmApp::TestAppSrv() {
   return answered;
 }
 
-}  // namespace casesync
+}  // namespace casesync::appserver

@@ -11,9 +11,9 @@
 
 #include "appserver/SocketApp.h"
 #include "config/ConfigFile.h"
-#include "entry/Dialogs.h"
+#include "host/Dialogs.h"
 
-namespace casesync {
+namespace casesync::appserver {
 
 class TDmApp {
  public:
@@ -37,4 +37,4 @@ class TDmApp {
   Dialogs& dialogs_;
 };
 
-}  // namespace casesync
+}  // namespace casesync::appserver

@@ -1,6 +1,6 @@
 #include "appserver/SrvConType.h"
 
-namespace casesync {
+namespace casesync::appserver {
 
 std::string GetSrvConType(const config::ConfigFile& configFile) {
   const config::ConfigReading settings = configFile.open();
@@ -9,4 +9,4 @@ std::string GetSrvConType(const config::ConfigFile& configFile) {
   return settings.ReadConfigString(config::setting::SrvConType);
 }
 
-}  // namespace casesync
+}  // namespace casesync::appserver

@@ -10,11 +10,11 @@
 
 #include "config/ConfigFile.h"
 
-namespace casesync {
+namespace casesync::appserver {
 
 // "1" when [Area] Code begins with "4419" (such areas always use the
 // application server, whatever SrvConType says); otherwise [AppServer]
 // SrvConType, default "0".
 std::string GetSrvConType(const config::ConfigFile& configFile);
 
-}  // namespace casesync
+}  // namespace casesync::appserver

@@ -15,9 +15,9 @@
 #include "localdb/SqlLiteral.h"
 #include "localdb/Tables.h"
 #include "text/DateTimeText.h"
-#include "transfer/TransferLog.h"
+#include "run/TransferLog.h"
 
-namespace casesync {
+namespace casesync::download {
 
 namespace {
 
@@ -29,7 +29,7 @@ using localdb::SqlLiteralBody;
 class StepLog {
  public:
   // A line or two per case: the list goes to disk as it grows, not to memory.
-  explicit StepLog(TFormUpDownChild& form) : form_(form) { list_.spoolTo(); }
+  explicit StepLog(run::RunContext& ctx) : ctx_(ctx) { list_.spoolTo(); }
   ~StepLog() {
     try {
       list_.save();
@@ -41,20 +41,20 @@ class StepLog {
   StepLog& operator=(const StepLog&) = delete;
 
   void both(std::string_view text) {
-    form_.logStamped(text);
-    list_.add(form_.timestamp() + std::string(text));
+    ctx_.logStamped(text);
+    list_.add(ctx_.timestamp() + std::string(text));
   }
-  void listStamped(std::string_view text) { list_.add(form_.timestamp() + std::string(text)); }
+  void listStamped(std::string_view text) { list_.add(ctx_.timestamp() + std::string(text)); }
   void list(std::string line) { list_.add(std::move(line)); }
 
  private:
-  TFormUpDownChild& form_;
-  TransferLog list_;
+  run::RunContext& ctx_;
+  run::TransferLog list_;
 };
 
 class DownloadRun {
  public:
-  explicit DownloadRun(TFormUpDownChild& form) : form_(form), log_(form) {}
+  explicit DownloadRun(run::RunContext& ctx) : ctx_(ctx), log_(ctx) {}
   void run();
 
  private:
@@ -69,14 +69,14 @@ class DownloadRun {
   bool updateDateFlag();
   void fail(std::string_view bothText);
 
-  db::Connection& server() { return form_.KVServer().get(); }
-  config::ConfigFile configFile() const { return config::ConfigFile::inHostDir(form_.hostDir()); }
+  db::Connection& server() { return ctx_.KVServer().get(); }
+  config::ConfigFile configFile() const { return config::ConfigFile::inHostDir(ctx_.hostDir()); }
   // Read afresh at every download, so a changed setting takes effect at once.
   std::string ReadDownType() const { return configFile().ReadConfigString(config::setting::DownType); }
-  std::string dateText() const { return text::formatDateTime("YYYY-MM-DD", form_.ServerTime); }
-  std::string timeText() const { return text::formatDateTime("HH:NN:SS.zzz", form_.ServerTime); }
+  std::string dateText() const { return text::formatDateTime("YYYY-MM-DD", ctx_.state.ServerTime); }
+  std::string timeText() const { return text::formatDateTime("HH:NN:SS.zzz", ctx_.state.ServerTime); }
 
-  TFormUpDownChild& form_;
+  run::RunContext& ctx_;
   StepLog log_;
   LookBack lookBack_;
   int position_ = 0;  // of the gauge
@@ -84,8 +84,8 @@ class DownloadRun {
 
 void DownloadRun::fail(std::string_view bothText) {
   log_.both(bothText);
-  form_.UploadAllowed = false;
-  form_.noteStepFailure();
+  ctx_.state.UploadAllowed = false;
+  ctx_.noteStepFailure();
 }
 
 bool DownloadRun::readServerTime() {
@@ -93,7 +93,7 @@ bool DownloadRun::readServerTime() {
     auto row = server().query(kServerTimeSql);
     if (row->next()) {
       if (auto t = text::parseDateTime(row->text("DownDate"))) {
-        form_.ServerTime = *t;
+        ctx_.state.ServerTime = *t;
         return true;
       }
     }
@@ -108,7 +108,7 @@ bool DownloadRun::readServerTime() {
 // download, enciphered, where the host reads it. The key is the installation's
 // setting; an empty key asks the cipher for it, as the host's reader expects.
 void DownloadRun::stampProvinceRecord() {
-  auto& local = form_.local();
+  auto& local = ctx_.local();
   const std::string stamp = config::HexCipher(dateText(), "", configFile().ReadConfigString(config::setting::HexCipherKey));
   bool exists = false;
   {
@@ -145,55 +145,55 @@ std::unique_ptr<db::Cursor> DownloadRun::openQuery(const std::string& sql, std::
 }
 
 void DownloadRun::failOpen(bool raised) {
-  form_.view().showMessage("数据库连接超时，请稍候重试！！！", "提示", MessageIcon::Error);
-  if (!raised) form_.logNote("本次连接失败...");
+  ctx_.view().showMessage("数据库连接超时，请稍候重试！！！", "提示", MessageIcon::Error);
+  if (!raised) ctx_.logNote("本次连接失败...");
   log_.listStamped(" 数据库连接超时，请稍候重试！！！");
-  form_.UploadAllowed = false;
-  form_.noteStepFailure();
+  ctx_.state.UploadAllowed = false;
+  ctx_.noteStepFailure();
 }
 
 void DownloadRun::announce(std::int64_t count) {
-  auto& view = form_.view();
+  auto& view = ctx_.view();
   position_ = static_cast<int>(count * 0.01);
   view.setProgress(position_);
   view.setProgressMax(static_cast<int>(count * 1.01));
   view.setProgressVisible(true);
   log_.both("，共有" + std::to_string(count) + "条数据需要更新");
-  form_.logNote("正在更新本地数据...");
+  ctx_.logNote("正在更新本地数据...");
 }
 
 bool DownloadRun::updateDateFlag() {
-  return !form_.ExecLocalSql("Update Rqbz set 发生日期='" + SqlLiteralBody(dateText()) + "',发生时间='" +
+  return ctx_.ExecLocalSql("Update Rqbz set 发生日期='" + SqlLiteralBody(dateText()) + "',发生时间='" +
                              SqlLiteralBody(timeText()) + "',最新下载='" + "1" + "' where 日期标志='ChildDown'");
 }
 
 void DownloadRun::run() {
   if (!readServerTime()) return;
-  if (form_.PaddedUnitCode.rfind("32", 0) == 0) stampProvinceRecord();
+  if (ctx_.state.PaddedUnitCode.rfind("32", 0) == 0) stampProvinceRecord();
 
-  form_.logEmpty();
+  ctx_.logEmpty();
   DownloadScope scope;
-  scope.PaddedUnitCode = form_.PaddedUnitCode;
-  scope.UnitCodePattern = form_.UnitCodePattern;
-  scope.LongUnitCode = form_.LongUnitCode;
+  scope.PaddedUnitCode = ctx_.state.PaddedUnitCode;
+  scope.UnitCodePattern = ctx_.state.UnitCodePattern;
+  scope.LongUnitCode = ctx_.state.LongUnitCode;
   scope.DownType = ReadDownType();
-  lookBack_ = readLookBack(form_.hostDir(), form_.LastDownTime);
+  lookBack_ = readLookBack(ctx_.hostDir(), ctx_.state.LastDownTime);
   scope.LastDownText = text::formatDateTime("YYYY-MM-DD HH:NN:SS.zzz", lookBack_.bound());
   const DownloadConditions conditions = downloadConditions(scope);
 
   log_.both("  服务器数据库已打开!");
-  form_.logNote(form_.LongUnitCode ? "获取异地接种数据..." : "获取辖区变化数据...");
+  ctx_.logNote(ctx_.state.LongUnitCode ? "获取异地接种数据..." : "获取辖区变化数据...");
   log_.list("获取异地接种数据...");
 
   const std::optional<bool> indexed = probeIndex();
   if (!indexed) {
     // The run may still upload: nothing was read, nothing was changed.
     log_.both(" 打开本地数据库出错,退出上传下载.");
-    form_.noteStepFailure();
+    ctx_.noteStepFailure();
     return;
   }
 
-  form_.logNote("...");
+  ctx_.logNote("...");
   std::int64_t count = 0;
   std::unique_ptr<db::Cursor> result;
   bool hasRow = false;
@@ -210,10 +210,11 @@ void DownloadRun::run() {
   }
 
   if (!hasRow) {
-    form_.logStamped("  服务器没有发现变化数据...");
+    ctx_.logStamped("  服务器没有发现变化数据...");
     log_.listStamped(" 服务器没有发现变化数据");
-    updateDateFlag();
-    form_.LastDownTime = form_.ServerTime;
+    // Nothing changed, so a flag left behind only costs the same empty query next time.
+    if (!updateDateFlag()) ctx_.noteStepFailure();
+    ctx_.state.LastDownTime = ctx_.state.ServerTime;
     return;
   }
   announce(count);
@@ -221,12 +222,12 @@ void DownloadRun::run() {
 }
 
 void DownloadRun::merge(db::Cursor& server) {
-  auto& view = form_.view();
-  auto& local = form_.local();
+  auto& view = ctx_.view();
+  auto& local = ctx_.local();
   auto& serverConn = this->server();
   const ServerCaseColumns cols(server);
   const std::size_t modified = server.column(localdb::child::ModifiedDate);
-  const auto execLocal = [this](std::string_view sql) { return form_.ExecLocalSql(sql); };
+  const auto execLocal = [this](std::string_view sql) { return ctx_.ExecLocalSql(sql); };
   std::int64_t merged = 0;
   bool more = true;
   while (more) {
@@ -247,16 +248,18 @@ void DownloadRun::merge(db::Cursor& server) {
     const bool movedOut = isMovedOut(server, cols);
     if (movedOut) log_.list(movedOutLine(server, cols, localCase));
 
-    if (form_.ExecLocalSql(mergeStatement(server, cols, localCase, movedOut))) {
-      form_.logStamped(" 查询数据库超时，退出查询！！！");
-      form_.UploadAllowed = false;
-      form_.noteStepFailure();
+    if (!ctx_.ExecLocalSql(mergeStatement(server, cols, localCase, movedOut))) {
+      ctx_.state.UploadAllowed = false;
+      ctx_.failStamped(" 查询数据库超时，退出查询！！！");
       return;
     }
     ++merged;
     DownloadChildJJ(serverConn, local, execLocal, id);
     std::string uniqueCode = server.text(cols.uniqueCode);
-    form_.ExecLocalSql(childDownLogSql(uniqueCode.empty() ? id : uniqueCode, id, localCase.exists, localCase.pending));
+    // The record is a courtesy: when it cannot be written the download goes on.
+    const std::string record =
+        childDownLogSql(uniqueCode.empty() ? id : uniqueCode, id, localCase.exists, localCase.pending);
+    [[maybe_unused]] const bool recorded = ctx_.ExecLocalSql(record);
     view.setProgress(++position_);
     if (!advance(server, more)) return;
   }
@@ -266,7 +269,7 @@ void DownloadRun::merge(db::Cursor& server) {
     fail(" 更新本地数据库出错，退出更新！！！");
     return;
   }
-  form_.LastDownTime = form_.ServerTime;
+  ctx_.state.LastDownTime = ctx_.state.ServerTime;
 }
 
 bool DownloadRun::advance(db::Cursor& server, bool& more) {
@@ -283,6 +286,6 @@ bool DownloadRun::advance(db::Cursor& server, bool& more) {
 
 }  // namespace
 
-void DirectDownload::BitBtnDownLoadClick() { DownloadRun(form_).run(); }
+void DirectDownload::run() { DownloadRun(ctx_).run(); }
 
-}  // namespace casesync
+}  // namespace casesync::download

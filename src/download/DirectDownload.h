@@ -1,7 +1,7 @@
-// DirectDownload: the direct download step of a synchronisation run
-// (BitBtnDownLoadClick) — the server's time, the province date stamp, the
-// jurisdiction query, and the merge of every returned case into the local
-// database, ending with the download date flag.
+// DirectDownload: the direct download step of a synchronisation run — the
+// server's time, the province date stamp, the jurisdiction query, and the
+// merge of every returned case into the local database, ending with the
+// download date flag.
 //
 // The server's answer is read through one forward cursor, one case at a time,
 // so memory does not grow with the number of cases. Failures are reported in
@@ -9,22 +9,25 @@
 // the run must not upload afterwards; "LogDataTrans.log" is written however
 // the step ends, an escaping error included.
 //
-// Borrows the window (its state, connections, view, clock, host folder) for
-// the duration of one call. User-interface thread only.
+// Uses from the run context: the state (reads the unit codes and
+// LastDownTime; sets ServerTime, LastDownTime and clears UploadAllowed), the
+// local connection and KVServer, the log and failure mark, the gauge, a
+// message box and the message pump, and the host folder (the settings).
+// Borrows the context for one call. User-interface thread only.
 #pragma once
 
-#include "transfer/UpDownChild.h"
+#include "run/RunContext.h"
 
-namespace casesync {
+namespace casesync::download {
 
 class DirectDownload {
  public:
-  explicit DirectDownload(TFormUpDownChild& form) : form_(form) {}
+  explicit DirectDownload(run::RunContext& ctx) : ctx_(ctx) {}
 
-  void BitBtnDownLoadClick();
+  void run();
 
  private:
-  TFormUpDownChild& form_;
+  run::RunContext& ctx_;
 };
 
-}  // namespace casesync
+}  // namespace casesync::download

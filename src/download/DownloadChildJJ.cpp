@@ -5,7 +5,7 @@
 #include "db/RowEditor.h"
 #include "localdb/SqlLiteral.h"
 
-namespace casesync {
+namespace casesync::download {
 
 using localdb::SqlLiteral;
 
@@ -25,4 +25,4 @@ void DownloadChildJJ(db::Connection& server, db::Connection& local,
   } while (rows->next());
 }
 
-}  // namespace casesync
+}  // namespace casesync::download

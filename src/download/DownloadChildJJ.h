@@ -15,15 +15,15 @@
 
 #include "db/Connection.h"
 
-namespace casesync {
+namespace casesync::download {
 
 std::string childJJSelectSql(std::string_view id);
 std::string childJJDeleteSql(std::string_view id);
 
 // `execLocalSql` runs the delete the way the window runs its scratch
-// statements (true = failed; the outcome is not examined, as a delete of no
+// statements (true = it ran; the outcome is not examined, as a delete of no
 // rows and a failed one leave the copy to find out).
 void DownloadChildJJ(db::Connection& server, db::Connection& local,
                      const std::function<bool(std::string_view)>& execLocalSql, std::string_view id);
 
-}  // namespace casesync
+}  // namespace casesync::download

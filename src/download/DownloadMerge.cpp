@@ -6,7 +6,7 @@
 #include "localdb/ValueLiteral.h"
 #include "text/DateTimeText.h"
 
-namespace casesync {
+namespace casesync::download {
 
 using localdb::SqlLiteral;
 using localdb::SqlLiteralBody;
@@ -104,4 +104,4 @@ std::string mergeStatement(const db::Cursor& server, const ServerCaseColumns& co
   return sql;
 }
 
-}  // namespace casesync
+}  // namespace casesync::download

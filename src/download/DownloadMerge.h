@@ -17,7 +17,7 @@
 
 #include "db/Connection.h"
 
-namespace casesync {
+namespace casesync::download {
 
 // Where the columns the merge addresses by name sit in the server's result,
 // resolved once per result rather than once per row.
@@ -65,4 +65,4 @@ std::string movedOutLine(const db::Cursor& server, const ServerCaseColumns& cols
 std::string mergeStatement(const db::Cursor& server, const ServerCaseColumns& cols, const LocalCase& local,
                            bool movedOut);
 
-}  // namespace casesync
+}  // namespace casesync::download

@@ -2,7 +2,7 @@
 
 #include "localdb/SqlLiteral.h"
 
-namespace casesync {
+namespace casesync::download {
 
 using localdb::SqlLiteralBody;
 
@@ -52,4 +52,4 @@ std::string downloadCountText(std::string_view query) {
   return "select count(*) from (" + std::string(query) + ") q";
 }
 
-}  // namespace casesync
+}  // namespace casesync::download

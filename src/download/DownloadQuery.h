@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace casesync {
+namespace casesync::download {
 
 // What decides the jurisdiction, as the case transfer window holds it.
 struct DownloadScope {
@@ -50,4 +50,4 @@ inline constexpr const char* kServerTimeSql = "Select GetDate() as DownDate";
 // server first, wrapped so the counted text is the query itself.
 std::string downloadCountText(std::string_view query);
 
-}  // namespace casesync
+}  // namespace casesync::download

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "db/Connection.h"
-#include "entry/HostServices.h"
+#include "host/HostServices.h"
 #include "text/Calendar.h"
 
 namespace casesync {

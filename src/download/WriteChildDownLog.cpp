@@ -2,7 +2,7 @@
 
 #include "localdb/SqlLiteral.h"
 
-namespace casesync {
+namespace casesync::download {
 
 using localdb::SqlLiteral;
 
@@ -12,4 +12,4 @@ std::string childDownLogSql(std::string_view uniqueCode, std::string_view id, bo
          (overwrote ? "1" : "0") + "," + (hadPendingChanges ? "1" : "0") + "," + "'1'" + "," + "''" + ")";
 }
 
-}  // namespace casesync
+}  // namespace casesync::download

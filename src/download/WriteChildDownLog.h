@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-namespace casesync {
+namespace casesync::download {
 
 // `uniqueCode` is the case's 唯一码, or its 儿童内码 when that is empty;
 // `overwrote` is E, `hadPendingChanges` is M.
 std::string childDownLogSql(std::string_view uniqueCode, std::string_view id, bool overwrote, bool hadPendingChanges);
 
-}  // namespace casesync
+}  // namespace casesync::download

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "config/ConfigFile.h"
-#include "entry/Dialogs.h"
+#include "host/Dialogs.h"
 #include "net/LocalIdentity.h"
 
 namespace casesync::net {

@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "config/ConfigFile.h"
-#include "entry/Dialogs.h"
+#include "host/Dialogs.h"
 #include "net/NovllForm.h"
 #include "net/NovllFormUnattended.h"
 #include "platform/RemoteAccess.h"

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "entry/Dialogs.h"
+#include "host/Dialogs.h"
 
 namespace casesync {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/Dialogs.h"
+#include "host/Dialogs.h"
 #include "status/DepartmentRecord.h"
 #include "status/QRInfo.h"
 #include "transfer/UpDownChildView.h"  // CursorShape

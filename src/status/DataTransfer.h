@@ -25,7 +25,7 @@
 
 #include "db/ConfiguredConnection.h"
 #include "db/Connection.h"
-#include "entry/HostServices.h"
+#include "host/HostServices.h"
 #include "status/DataTranRemote.h"
 #include "status/DataTranView.h"
 #include "status/DepartmentDataset.h"

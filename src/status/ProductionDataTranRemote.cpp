@@ -9,7 +9,7 @@
 #include "appserver/Wire.h"
 #include "config/ConfigFile.h"
 #include "net/NetworkLink.h"
-#include "net/TestServerDatabase.h"
+#include "net/ServerConnectionTest.h"
 #include "status/RemoteDepartmentDataset.h"
 
 namespace casesync {
@@ -27,7 +27,7 @@ class ProductionDataTranRemote final : public DataTranRemote {
 
   bool OpenNetworkLink() override {
     const config::ConfigFile settings = configFile();
-    return link().OpenNetworkLink([&settings](Dialogs& owner) { return net::TestServerDatabase(settings, owner); });
+    return link().OpenNetworkLink([&settings](Dialogs& owner) { return net::ServerConnectionTest(settings, owner); });
   }
   bool CloseNetworkLink() override { return link().CloseNetworkLink(); }
   bool OpenNetworkLinkApp() override {
@@ -58,7 +58,7 @@ class ProductionDataTranRemote final : public DataTranRemote {
   net::LinkServices* linkServices_;
   std::unique_ptr<net::DefaultLinkServices> ownLinkServices_;
   std::optional<net::NetworkLink> link_;
-  TDmApp dmApp_;
+  appserver::TDmApp dmApp_;
   appserver::SocketApp AppSocket_;
   RemoteDepartmentDataset cdsData_;
 };

@@ -6,7 +6,7 @@
 #include "config/ConfigFile.h"
 #include "download/DirectDownload.h"
 #include "net/NetworkLink.h"
-#include "net/TestServerDatabase.h"
+#include "net/ServerConnectionTest.h"
 #include "upload/DirectUpload.h"
 #include "upload/ForwardLevels.h"
 
@@ -21,16 +21,16 @@ class ProductionSteps final : public RunSteps {
 
   // --- network link ---------------------------------------------------------
   bool OpenNetworkLink() override {
-    const config::ConfigFile configFile = config::ConfigFile::inHostDir(w_.hostDir());
+    const config::ConfigFile configFile = config::ConfigFile::inHostDir(w_.run().hostDir());
     return link().OpenNetworkLink(
-        [&configFile](Dialogs& owner) { return net::TestServerDatabase(configFile, owner); });
+        [&configFile](Dialogs& owner) { return net::ServerConnectionTest(configFile, owner); });
   }
   bool CloseNetworkLink() override { return link().CloseNetworkLink(); }
 
   // --- direct mode ------------------------------------------------------------
-  void BitBtnDownLoadClick() override { DirectDownload(w_).BitBtnDownLoadClick(); }
-  void BitBtnUpLoadClick() override { DirectUpload(w_).BitBtnUpLoadClick(); }
-  void ForwardToServerLevels() override { LevelForwarding(w_).ForwardToServerLevels(); }
+  void DirectDownload() override { download::DirectDownload(w_.run()).run(); }
+  void DirectUpload() override { upload::DirectUpload(w_.run()).run(); }
+  void ForwardToServerLevels() override { upload::LevelForwarding(w_.run()).ForwardToServerLevels(); }
 
   // --- application-server mode ------------------------------------------------
   bool ConnectAppSrv() override { return appSrv_.ConnectAppSrv(); }
@@ -45,7 +45,7 @@ class ProductionSteps final : public RunSteps {
   // windows.
   net::NetworkLink& link() {
     if (!link_) {
-      const config::ConfigFile configFile = config::ConfigFile::inHostDir(w_.hostDir());
+      const config::ConfigFile configFile = config::ConfigFile::inHostDir(w_.run().hostDir());
       if (!linkServices_) {
         ownLinkServices_ = std::make_unique<net::DefaultLinkServices>(configFile, w_.view());
         linkServices_ = &ownLinkServices_->services();
@@ -59,7 +59,7 @@ class ProductionSteps final : public RunSteps {
   net::LinkServices* linkServices_;
   std::unique_ptr<net::DefaultLinkServices> ownLinkServices_;
   std::optional<net::NetworkLink> link_;
-  AppSrvSession appSrv_{w_};  // SocketApp and TDmApp, created and destroyed with the window's steps
+  appserver::AppSrvSession appSrv_{w_.run()};  // SocketApp and TDmApp, created and destroyed with the window's steps
 };
 
 }  // namespace

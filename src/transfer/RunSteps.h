@@ -13,8 +13,8 @@ class RunSteps {
   // Direct mode.
   virtual bool OpenNetworkLink() = 0;
   virtual bool CloseNetworkLink() = 0;
-  virtual void BitBtnDownLoadClick() = 0;   // direct download and merge
-  virtual void BitBtnUpLoadClick() = 0;     // direct upload with its bookkeeping
+  virtual void DirectDownload() = 0;        // direct download and merge
+  virtual void DirectUpload() = 0;          // direct upload with its bookkeeping
   virtual void ForwardToServerLevels() = 0; // multi-level forwarding
 
   // Application-server mode.

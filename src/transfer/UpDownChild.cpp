@@ -11,10 +11,8 @@
 #include "net/CheckServerAddresses.h"
 #include "net/LocalIdentity.h"
 #include "text/Calendar.h"
-#include "text/DateTimeText.h"
 #include "text/Gbk.h"
-#include "text/LogTimestamp.h"
-#include "transfer/ServerKind.h"
+#include "host/ServerKind.h"
 
 namespace casesync {
 
@@ -37,7 +35,10 @@ std::size_t countRows(db::Cursor& cursor) {
 
 }  // namespace
 
-TFormUpDownChild::TFormUpDownChild(Context context) : ctx_(context) { FormCreate(); }
+TFormUpDownChild::TFormUpDownChild(Context context)
+    : ctx_(context), run_(context.local, context.view, context.host, context.clock, context.hostDir) {
+  FormCreate();
+}
 
 TFormUpDownChild::~TFormUpDownChild() {
   // FormDestroy. The notice is shown by one opening of the window only, so
@@ -47,7 +48,7 @@ TFormUpDownChild::~TFormUpDownChild() {
     config::ConfigFile::inHostDir(ctx_.hostDir).resetNotice();
   } catch (...) {
   }
-  kvServer_.close();
+  run_.KVServer().close();
 }
 
 void TFormUpDownChild::setSteps(std::unique_ptr<RunSteps> steps) { steps_ = std::move(steps); }
@@ -64,13 +65,12 @@ void TFormUpDownChild::FormCreate() {
   } else {
     view().setLabel1Visible(false);
   }
-  shareData_ = &host().GetShareData();
-  ConnectMode.clear();
+  state_.ConnectMode.clear();
 }
 
 void TFormUpDownChild::FormShow() {
   const config::ConfigFile configFile = config::ConfigFile::inHostDir(ctx_.hostDir);
-  ConnectMode = GetSrvConType(configFile);
+  state_.ConnectMode = appserver::GetSrvConType(configFile);
   errorHookInstalled_ = true;
 
   // From here on an error ends showing and reaches the error hook. A window
@@ -80,9 +80,9 @@ void TFormUpDownChild::FormShow() {
   try {
     // A batch size that is no positive number would make every upload batch
     // empty, and an empty batch reads as "everything sent".
-    MaxCount = configFile.open().readNumber(config::setting::MaxCount, 1);
+    state_.MaxCount = configFile.open().readNumber(config::setting::MaxCount, 1);
 
-    if (ConnectMode != "1") {
+    if (state_.ConnectMode != "1") {
       const net::LocalIdentity identity;
       if (!net::CheckServerAddresses(configFile, view(), identity)) {
         showConnect(false);
@@ -90,28 +90,29 @@ void TFormUpDownChild::FormShow() {
       }
     }
 
-    const std::string& code = unitCode();
+    const std::string& code = run_.unitCode();
     const std::size_t codeLength = text::gbkLength(code);
-    UnitCodePattern = code + "%";
-    LongUnitCode = codeLength >= 8;
-    PaddedUnitCode = code;
-    if (codeLength < 10) PaddedUnitCode.append(10 - codeLength, '0');
+    state_.UnitCodePattern = code + "%";
+    state_.LongUnitCode = codeLength >= 8;
+    state_.PaddedUnitCode = code;
+    if (codeLength < 10) state_.PaddedUnitCode.append(10 - codeLength, '0');
 
     view().clearLog();
 
     {
-      auto probe = local().query(localdb::FindClientLogTable);
+      auto probe = ctx_.local.query(localdb::FindClientLogTable);
       if (!probe->next()) {
         probe.reset();
-        local().execute(localdb::CreateClientLogTable);
+        ctx_.local.execute(localdb::CreateClientLogTable);
       }
     }
 
     {
       // No "ChildDown" row yet means nothing was downloaded: the earliest
       // date, so the first download fetches the whole jurisdiction.
-      const auto stored = readLastDownload(local(), host());
-      LastDownTime = stored ? *stored : text::addTimeOfDay(host().FormatStrToDate(""), host().FormatStrToTime(""));
+      const auto stored = readLastDownload(ctx_.local, host());
+      state_.LastDownTime =
+          stored ? *stored : text::addTimeOfDay(host().FormatStrToDate(""), host().FormatStrToTime(""));
     }
 
     if (!label1Caption_.empty()) {
@@ -119,7 +120,7 @@ void TFormUpDownChild::FormShow() {
       return;
     }
 
-    auto levels = local().query(localdb::SelectEnabledServerLevels);
+    auto levels = ctx_.local.query(localdb::SelectEnabledServerLevels);
     if (!levels->next()) return;
     const std::size_t keyColumn = levels->column(localdb::rqbz::Key);
     std::vector<std::string> keys;
@@ -132,7 +133,7 @@ void TFormUpDownChild::FormShow() {
     armTimer();
   } catch (const std::exception& e) {
     showConnect(false);
-    logStamped(std::string(" 窗口初始化失败: ") + e.what());
+    run_.logStamped(std::string(" 窗口初始化失败: ") + e.what());
     throw;
   }
 }
@@ -152,8 +153,8 @@ bool TFormUpDownChild::Check() {
     return false;
   };
   try {
-    if (countRows(*local().query(kVaccineCheck)) != 3) return fail("疫苗不规范,请首先将疫苗规范化");
-    if (local().query(kChildCodeCheck)->next())
+    if (countRows(*ctx_.local.query(kVaccineCheck)) != 3) return fail("疫苗不规范,请首先将疫苗规范化");
+    if (ctx_.local.query(kChildCodeCheck)->next())
       return fail("儿童编码必须是18位,请首先执行PYXSP4将将儿童编码统一为18位,\r\n或与系统供应商联系");
     return true;
   } catch (...) {
@@ -183,14 +184,14 @@ void TFormUpDownChild::BitBtnConServerClick() {
   if (!steps_) throw std::logic_error("the run's steps were not installed");
   runStarted_ = true;
   RunSteps& steps = *steps_;
-  const bool appServerMode = ConnectMode == "1";
+  const bool appServerMode = state_.ConnectMode == "1";
 
-  UploadAllowed = true;
+  state_.UploadAllowed = true;
   view().setProgress(0);
   view().setProgressVisible(true);
   setConnectEnabled(false);
-  logEmpty();
-  logStamped(kConnectingLine);
+  run_.logEmpty();
+  run_.logStamped(kConnectingLine);
 
   const bool linkUp = appServerMode ? true : steps.OpenNetworkLink();
   view().setCursor(CursorShape::SqlWait);
@@ -198,39 +199,36 @@ void TFormUpDownChild::BitBtnConServerClick() {
   if (appServerMode) {
     if (!steps.ConnectAppSrv()) {
       // Nothing was opened, so nothing is released; the gauge stays as it is.
-      logEmpty();
-      logStamped(kVerifyFailedLine);
-      noteStepFailure();
+      run_.logEmpty();
+      run_.failStamped(kVerifyFailedLine);
       view().setCursor(CursorShape::Default);
       return;
     }
   } else if (!linkUp) {
-    logStamped(kLinkFailedLine);
-    noteStepFailure();
+    run_.failStamped(kLinkFailedLine);
   } else {
-    resolveServerKind(host(), KVServer(), "KvDown");
+    resolveServerKind(host(), run_.KVServer(), "KvDown");
     try {
-      KVServer().open();
+      run_.KVServer().open();
     } catch (const std::exception&) {
       // The download's first query tries again and reports its own failure.
-      logEmpty();
-      logStamped(kVerifyFailedLine);
-      noteStepFailure();
+      run_.logEmpty();
+      run_.failStamped(kVerifyFailedLine);
     }
   }
 
   if (appServerMode)
     steps.AppSrvDownLoad();
   else if (linkUp)
-    steps.BitBtnDownLoadClick();
+    steps.DirectDownload();
   view().setProgressVisible(false);
   view().setProgress(0);
 
-  if (UploadAllowed) {
+  if (state_.UploadAllowed) {
     if (appServerMode) {
       steps.AppSrvUpLoad();
     } else {
-      if (linkUp) steps.BitBtnUpLoadClick();
+      if (linkUp) steps.DirectUpload();
       steps.ForwardToServerLevels();
     }
   }
@@ -251,32 +249,6 @@ void TFormUpDownChild::BitBtnConServerClick() {
   view().setProgressVisible(false);
   view().setCursor(CursorShape::Default);
   runCompleted_ = true;
-}
-
-// ---------------------------------------------------------------------------
-// Services for the steps
-
-bool TFormUpDownChild::ExecLocalSql(std::string_view sql) {
-  try {
-    local().execute(sql);
-    return false;
-  } catch (...) {
-    return true;
-  }
-}
-
-std::string TFormUpDownChild::timestamp() const { return text::logTimestamp(clock().now()); }
-
-void TFormUpDownChild::logStamped(std::string_view text) {
-  view().appendLog(text::timestampedLine(clock().now(), text));
-}
-
-void TFormUpDownChild::logNote(std::string_view text) { view().appendLog(std::string(text)); }
-
-void TFormUpDownChild::logEmpty() { view().appendLog(std::string()); }
-
-void TFormUpDownChild::logTimeOnly(std::string_view text) {
-  view().appendLog(text::formatDateTime("HH:NN:SS", clock().now()) + std::string(text));
 }
 
 // ---------------------------------------------------------------------------

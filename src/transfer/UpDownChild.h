@@ -1,14 +1,14 @@
 // TFormUpDownChild: the logic of the case transfer window.
 //
-// It holds the state that a synchronisation run and its steps share, the
-// window's database objects (the host's local connection and the upper-level
-// connection KVServer), the message log, and the lifecycle handlers. It talks
-// to its screen only through UpDownChildView and reads the time from a Clock,
-// so the same logic runs under Qt, on the console and in tests.
+// It holds the lifecycle handlers and the run context (run/RunContext.h) that
+// a synchronisation run and its steps share: the run's state, the host's
+// local connection, the upper-level connection KVServer and the message log.
+// It talks to its screen only through UpDownChildView and reads the time
+// from a Clock, so the same logic runs under Qt, on the console and in tests.
 //
 // Ownership: the window borrows the host's local connection, the view, the
-// host services and the clock (all must outlive it); it owns KVServer and the
-// run's steps. Everything runs on the user-interface thread.
+// host services and the clock (all must outlive it); it owns the run context
+// and the run's steps. Everything runs on the user-interface thread.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,9 @@
 #include <string_view>
 #include <utility>
 
-#include "db/ConfiguredConnection.h"
 #include "db/Connection.h"
-#include "entry/HostServices.h"
+#include "host/HostServices.h"
+#include "run/RunContext.h"
 #include "text/Clock.h"
 #include "transfer/RunSteps.h"
 #include "transfer/UpDownChildView.h"
@@ -30,7 +30,7 @@ namespace casesync {
 
 class TFormUpDownChild {
  public:
-  static constexpr const char* kCaption = "儿童个案上传下载";
+  static constexpr const char* kCaption = run::kWindowCaption;
 
   struct Context {
     db::Connection& local;         // the host's connection: QChild, qChildJJ, QTemp
@@ -67,23 +67,14 @@ class TFormUpDownChild {
   template <class Handler>
   void dispatch(Handler&& handler);
 
-  // --- shared services for the steps ------------------------------------
-  // Runs one statement on the local database; true when it FAILED (the error is swallowed).
-  bool ExecLocalSql(std::string_view sql);
+  // --- what the steps see -------------------------------------------------
+  // The run's state and services, handed to the steps; the window reads and
+  // sets the state like any step.
+  run::RunContext& run() { return run_; }
+  const run::RunContext& run() const { return run_; }
 
-  // Message log lines: timestamped ("date time" + text), bare note, empty line,
-  // and time-only ("HH:MM:SS" + text, used by the application-server upload).
-  void logStamped(std::string_view text);
-  void logNote(std::string_view text);
-  void logEmpty();
-  void logTimeOnly(std::string_view text);
-  // The timestamp prefix of a timestamped line, without the text.
-  std::string timestamp() const;
-
-  // A step that reported a failure in the log calls this, so that a headless
-  // runner can tell a completed run from one with failures.
-  void noteStepFailure() { stepFailed_ = true; }
-  bool stepFailed() const { return stepFailed_; }
+  // A step reported a failure in the log (see run::RunContext::noteStepFailure).
+  bool stepFailed() const { return run_.stepFailed(); }
   // True once BitBtnConServerClick ran to its end (step 10).
   bool runCompleted() const { return runCompleted_; }
   // True when the window asked to be closed (failed check or close button).
@@ -97,25 +88,8 @@ class TFormUpDownChild {
   // Text of the last error that reached the error hook; empty when none did.
   const std::string& lastError() const { return lastError_; }
 
-  db::Connection& local() { return ctx_.local; }
-  db::ConfiguredConnection& KVServer() { return kvServer_; }
   UpDownChildView& view() { return ctx_.view; }
   HostServices& host() { return ctx_.host; }
-  const text::Clock& clock() const { return ctx_.clock; }
-  const std::filesystem::path& hostDir() const { return ctx_.hostDir; }
-  const ShareData& shareData() const { return *shareData_; }
-  const std::string& unitCode() const { return shareData_->unitCode; }
-
-  // --- state shared by the run and its steps -----------------------------
-  bool UploadAllowed = false;
-  text::LocalDateTime LastDownTime{};
-  text::LocalDateTime ServerTime{};
-  std::string PaddedUnitCode;
-  std::string UnitCodePattern;
-  bool LongUnitCode = false;
-  std::string ConnectMode;
-  int MaxCount = 1000;
-  std::string ServerTimeText;  // application-server time text, set by its download
 
  private:
   // The window remembers what it showed where its own logic reads it back.
@@ -125,10 +99,9 @@ class TFormUpDownChild {
   void armTimer();
 
   Context ctx_;
-  const ShareData* shareData_ = nullptr;
-  db::ConfiguredConnection kvServer_;
+  run::RunContext run_;
+  run::RunState& state_ = run_.state;
   std::unique_ptr<RunSteps> steps_;
-  bool stepFailed_ = false;
   bool runCompleted_ = false;
   bool closeRequested_ = false;
   bool timerArmed_ = false;

@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "entry/Dialogs.h"
+#include "host/Dialogs.h"
 
 namespace casesync::ui {
 

@@ -6,7 +6,7 @@
 #include "localdb/Tables.h"
 #include "text/AsciiCase.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 namespace {
 
@@ -102,4 +102,4 @@ CaseRecord readCaseRecord(const db::Cursor& cursor, const CaseLayout& layout) {
   return r;
 }
 
-}  // namespace casesync
+}  // namespace casesync::upload

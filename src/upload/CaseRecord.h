@@ -19,7 +19,7 @@
 #include "db/Connection.h"
 #include "text/Blanks.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 // How the upload's statements treat a column (everything not named here is
 // sent as its text in an SQL literal).
@@ -70,4 +70,4 @@ CaseRecord readCaseRecord(const db::Cursor& cursor, const CaseLayout& layout);
 using text::trimmed;
 using text::trimmedRight;
 
-}  // namespace casesync
+}  // namespace casesync::upload

@@ -5,7 +5,7 @@
 #include "upload/FailureClassifier.h"
 #include "upload/UploadLog.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 std::vector<std::vector<db::Value>> ChildJJForwarder::readLocalRows(std::string_view select) {
   std::vector<std::vector<db::Value>> rows;
@@ -65,4 +65,4 @@ ChildJJForwarder::Outcome ChildJJForwarder::ForwardChildJJ(std::string_view id) 
   }
 }
 
-}  // namespace casesync
+}  // namespace casesync::upload

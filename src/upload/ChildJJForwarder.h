@@ -15,7 +15,7 @@
 #include "db/ConfiguredConnection.h"
 #include "db/Connection.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 class UploadLog;
 
@@ -49,4 +49,4 @@ class ChildJJForwarder {
   std::string message_;
 };
 
-}  // namespace casesync
+}  // namespace casesync::upload

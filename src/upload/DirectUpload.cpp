@@ -2,8 +2,8 @@
 
 #include "localdb/StatusCodes.h"
 #include "text/DateTimeText.h"
-#include "transfer/ServerKind.h"
-#include "transfer/UpDownChild.h"
+#include "host/ServerKind.h"
+#include "run/RunContext.h"
 #include "upload/ChildJJForwarder.h"
 #include "upload/ElsewhereMerge.h"
 #include "upload/FailureClassifier.h"
@@ -13,7 +13,7 @@
 #include "upload/UploadLog.h"
 #include "upload/UploadStatements.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 namespace {
 
@@ -24,17 +24,17 @@ constexpr std::string_view kElsewhereCardKind = "I";
 // counters its steps share.
 class UploadPass {
  public:
-  UploadPass(TFormUpDownChild& window, UploadLog& log)
-      : window_(window),
-        view_(window.view()),
+  UploadPass(run::RunContext& ctx, UploadLog& log)
+      : ctx_(ctx),
+        view_(ctx.view()),
         log_(log),
-        stamp_(text::formatDateTime("YYYY-MM-DD HH:NN:SS.zzz", window.ServerTime)),
-        errorLog_(window.hostDir()),
-        books_(window, log, errorLog_, stamp_),
-        statements_(stamp_, window.PaddedUnitCode),
-        pending_(window.local(), window.MaxCount),
-        merge_(window.local(), window.KVServer()),
-        forwarder_(window.local(), window.KVServer(), log) {}
+        stamp_(text::formatDateTime("YYYY-MM-DD HH:NN:SS.zzz", ctx.state.ServerTime)),
+        errorLog_(ctx.hostDir()),
+        books_(ctx, log, errorLog_, stamp_),
+        statements_(stamp_, ctx.state.PaddedUnitCode),
+        pending_(ctx.local(), ctx.state.MaxCount),
+        merge_(ctx.local(), ctx.KVServer()),
+        forwarder_(ctx.local(), ctx.KVServer(), log) {}
 
   void run();
 
@@ -50,17 +50,17 @@ class UploadPass {
   // An ending on a failure: its line (when it has one) to both logs, and the run learns of it.
   void failed(std::string_view line) {
     if (!line.empty()) log_.both(line);
-    window_.noteStepFailure();
+    ctx_.noteStepFailure();
   }
   // A stopping error inside the batches: its line to both logs; returns false to stop.
   bool stop(std::string_view line) {
     log_.both(line);
     return false;
   }
-  db::Connection& server() { return window_.KVServer().get(); }
+  db::Connection& server() { return ctx_.KVServer().get(); }
 
-  TFormUpDownChild& window_;
-  UpDownChildView& view_;
+  run::RunContext& ctx_;
+  run::StepView& view_;
   UploadLog& log_;
   const std::string stamp_;
   UploadErrorLog errorLog_;
@@ -80,8 +80,8 @@ class UploadPass {
 
 void UploadPass::run() {
   if (!books_.recordDownloadTime()) return failed(" 查询本地数据库出错, 退出数据上传.");
-  window_.logEmpty();
-  resolveServerKind(window_.host(), window_.KVServer(), "KvUp");
+  ctx_.logEmpty();
+  resolveServerKind(ctx_.host(), ctx_.KVServer(), "KvUp");
 
   try {
     total_ = pending_.count();
@@ -110,7 +110,7 @@ void UploadPass::run() {
   if (!books_.openTransferStatus(total_)) return failed("  上传数据到服务器出错,退出上传.");
   if (!sendBatches()) return failed({});
   books_.finish(uploaded_, total_, unsentDeletions_);
-  if (uploaded_ != total_) window_.noteStepFailure();
+  if (uploaded_ != total_) ctx_.noteStepFailure();
 }
 
 bool UploadPass::sendBatches() {
@@ -213,14 +213,14 @@ bool UploadPass::completeCase(const CaseLayout& layout, const CaseRecord& record
 void UploadPass::refused(const CaseLayout& layout, const CaseRecord& record,
                          const std::vector<db::ErrorRecord>& errors, const std::string& message) {
   books_.recordRefusedCase({record[layout.code], record[layout.childName], record[layout.birth]}, errors, message);
-  window_.noteStepFailure();
+  ctx_.noteStepFailure();
 }
 
 // Saves the transfer log and clears the counter however the upload ends,
 // also when an error no step catches leaves it.
 class EndOfUpload {
  public:
-  EndOfUpload(UploadLog& log, UpDownChildView& view) : log_(log), view_(view) {}
+  EndOfUpload(UploadLog& log, run::StepView& view) : log_(log), view_(view) {}
   ~EndOfUpload() {
     try {
       log_.save();
@@ -233,17 +233,17 @@ class EndOfUpload {
 
  private:
   UploadLog& log_;
-  UpDownChildView& view_;
+  run::StepView& view_;
 };
 
 }  // namespace
 
-void DirectUpload::BitBtnUpLoadClick() {
+void DirectUpload::run() {
   // Units with short codes do not upload: nothing is written, not even a log.
-  if (!window_.LongUnitCode) return;
-  UploadLog log(window_);
-  EndOfUpload end(log, window_.view());
-  UploadPass(window_, log).run();
+  if (!ctx_.state.LongUnitCode) return;
+  UploadLog log(ctx_);
+  EndOfUpload end(log, ctx_.view());
+  UploadPass(ctx_, log).run();
 }
 
-}  // namespace casesync
+}  // namespace casesync::upload

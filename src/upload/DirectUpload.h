@@ -1,4 +1,4 @@
-// DirectUpload: the window's upload step (BitBtnUpLoadClick) in direct mode.
+// DirectUpload: the upload step of a run in direct mode.
 //
 // It counts the pending local cases, reads them in batches of MaxCount in the
 // order of 儿童内码, and writes each to the server's Child table with one
@@ -11,28 +11,34 @@
 // marked sent locally only after its record and its child_jj rows are on the
 // server, so whatever did not complete stays pending for the next upload.
 //
-// Borrows the window (state, connections, view, clock); one upload per
-// object; user-interface thread only.
+// Uses the whole run context: ServerTime, PaddedUnitCode, MaxCount and
+// LongUnitCode of the state (reads only), the local connection and KVServer,
+// the host services (the "KvUp" server), the log and failure mark, the
+// gauge, counter and message pump of the step view, the clock and the host
+// folder (the upload error log). One upload per object; user-interface
+// thread only.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace casesync {
+namespace casesync::run {
+class RunContext;
+}
 
-class TFormUpDownChild;
+namespace casesync::upload {
 
 class DirectUpload {
  public:
-  explicit DirectUpload(TFormUpDownChild& window) : window_(window) {}
+  explicit DirectUpload(run::RunContext& ctx) : ctx_(ctx) {}
   DirectUpload(const DirectUpload&) = delete;
   DirectUpload& operator=(const DirectUpload&) = delete;
 
-  void BitBtnUpLoadClick();
+  void run();
 
  private:
-  TFormUpDownChild& window_;
+  run::RunContext& ctx_;
 };
 
-}  // namespace casesync
+}  // namespace casesync::upload

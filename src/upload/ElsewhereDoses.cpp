@@ -2,7 +2,7 @@
 
 #include "text/Gbk.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 namespace {
 
@@ -80,4 +80,4 @@ void takeServerDoseDetails(DoseDetails& local, const DoseDetails& server) {
   for (const auto& m : localMarks) local.freeMarks += m;
 }
 
-}  // namespace casesync
+}  // namespace casesync::upload

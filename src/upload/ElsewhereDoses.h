@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace casesync {
+namespace casesync::upload {
 
 // Lines split at CR LF, LF or CR; a final line break ends the last line
 // rather than starting an empty one.
@@ -33,4 +33,4 @@ struct DoseDetails {
 // their details.
 void takeServerDoseDetails(DoseDetails& local, const DoseDetails& server);
 
-}  // namespace casesync
+}  // namespace casesync::upload

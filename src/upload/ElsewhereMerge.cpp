@@ -10,7 +10,7 @@
 #include "localdb/Tables.h"
 #include "upload/ElsewhereDoses.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 namespace {
 
@@ -81,4 +81,4 @@ bool ElsewhereMerge::MergeElsewhereCase(const CaseLayout& layout, const CaseReco
   return true;
 }
 
-}  // namespace casesync
+}  // namespace casesync::upload

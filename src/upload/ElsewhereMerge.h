@@ -14,7 +14,7 @@
 #include "db/Connection.h"
 #include "upload/CaseRecord.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 class ElsewhereMerge {
  public:
@@ -30,4 +30,4 @@ class ElsewhereMerge {
   db::ConfiguredConnection& server_;
 };
 
-}  // namespace casesync
+}  // namespace casesync::upload

@@ -1,6 +1,6 @@
 #include "upload/FailureClassifier.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 namespace {
 
@@ -37,4 +37,4 @@ const db::ErrorRecord* findConnectionFailure(const std::vector<db::ErrorRecord>&
   return nullptr;
 }
 
-}  // namespace casesync
+}  // namespace casesync::upload

@@ -13,7 +13,7 @@
 
 #include "db/Error.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 struct UploadFailure {
   enum class Kind {
@@ -35,4 +35,4 @@ std::vector<db::ErrorRecord> errorListOf(const std::exception& e);
 // The first record of SQLSTATE class 08 anywhere in the list, or null.
 const db::ErrorRecord* findConnectionFailure(const std::vector<db::ErrorRecord>& errors);
 
-}  // namespace casesync
+}  // namespace casesync::upload

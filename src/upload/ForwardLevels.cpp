@@ -12,11 +12,11 @@
 #include "localdb/StatusCodes.h"
 #include "localdb/Tables.h"
 #include "text/DateTimeText.h"
-#include "transfer/UpDownChild.h"
+#include "run/RunContext.h"
 #include "upload/CaseRecord.h"
 #include "upload/ForwardStatement.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 namespace {
 
@@ -66,15 +66,13 @@ std::string levelTime(std::string_view date, std::string_view time) {
 }
 
 void LevelForwarding::ForwardToServerLevels() {
-  TFormUpDownChild& w = window_;
-  UpDownChildView& view = w.view();
+  run::StepView& view = ctx_.view();
 
   std::vector<LevelRow> rows;
   try {
-    rows = readLevelRows(w.local());
+    rows = readLevelRows(ctx_.local());
   } catch (const std::exception&) {
-    w.logStamped(kLocalReadFailed);
-    w.noteStepFailure();
+    ctx_.failStamped(kLocalReadFailed);
     view.setProgress(0);
     view.setProgressVisible(false);
     view.setLabel1Visible(false);
@@ -105,94 +103,60 @@ void LevelForwarding::ForwardToServerLevels() {
 }
 
 bool LevelForwarding::ConfirmLastUploadTime(std::string_view checkTime) {
-  const std::string now = text::formatDateTime(kNowPicture, window_.clock().now());
+  const std::string now = text::formatDateTime(kNowPicture, ctx_.clock().now());
   // Both texts are "YYYY-MM-DD HH:MM…", so byte order is time order.
   if (checkTime <= now) return true;
-  const MessageAnswer answer = window_.view().messageBox(MessageBoxRequest{
-      kFutureLevelTime, TFormUpDownChild::kCaption, MessageIcon::Information, MessageButtons::YesNo, MessageAnswer::No});
+  const MessageAnswer answer = ctx_.view().messageBox(MessageBoxRequest{
+      kFutureLevelTime, run::kWindowCaption, MessageIcon::Information, MessageButtons::YesNo, MessageAnswer::No});
   return answer == MessageAnswer::Yes;
 }
 
-LevelForwarding::LevelResult LevelForwarding::UploadToServerLevel(const std::string& levelKey,
-                                                                  const std::string& lowerBound,
-                                                                  std::string& selectedAt) {
-  TFormUpDownChild& w = window_;
-  UpDownChildView& view = w.view();
-  const localdb::ServerLevel level = localdb::serverLevelOf(levelKey);
-  const std::string& name = level.messageName;
-  // Every way out of a level that did not send everything.
-  const auto skip = [&](const std::string& line) {
-    if (!line.empty()) w.logStamped(line);
-    w.noteStepFailure();
-    view.setProgressVisible(false);
-    return LevelResult::Skipped;
-  };
+LevelForwarding::LevelResult LevelForwarding::skipLevel(const std::string& line) {
+  if (line.empty())
+    ctx_.noteStepFailure();
+  else
+    ctx_.failStamped(line);
+  ctx_.view().setProgressVisible(false);
+  return LevelResult::Skipped;
+}
 
-  // The level's own connection, closed when the level is done, however it ends.
-  db::ConfiguredConnection connection;
+bool LevelForwarding::connectLevel(const std::string& levelKey, const localdb::ServerLevel& level,
+                                   db::ConfiguredConnection& connection) {
+  const std::string& name = level.messageName;
   connection.setConnectionString(levelKey);
   connection.setTimeout(kLevelConnectTimeout);
-  view.setProgress(0);
-  w.logEmpty();
-  if (level.named) w.logStamped(" 正在连接" + name + "...");
+  ctx_.view().setProgress(0);
+  ctx_.logEmpty();
+  if (level.named) ctx_.logStamped(" 正在连接" + name + "...");
 
   try {
-    w.host().GetSvrParam(connection, trimmedRight(levelKey));
+    ctx_.host().GetSvrParam(connection, trimmedRight(levelKey));
     connection.open();
   } catch (const std::exception&) {
-    return skip(level.named ? "  连接" + name + "出错,上传退出" : "");
+    skipLevel(level.named ? "  连接" + name + "出错,上传退出" : "");
+    return false;
   }
-  if (!connection.isConnected()) return skip(level.named ? "  连接" + name + "出错,数据上传退出" : "");
-  // Taken once: a connection lost mid-level must fail the level, not be
-  // opened again behind its back for the rest of the cases.
-  db::Connection& server = connection.get();
-
-  // The level's next time is this moment, so that a case changed while the
-  // level is being sent is selected again next run rather than lost.
-  const std::string now = text::formatDateTime(kNowPicture, w.clock().now());
-  const std::string condition = " WHERE 修改日期 >= '" + SqlLiteralBody(lowerBound) + "'";
-  std::int64_t count = 0;
-  std::unique_ptr<db::Cursor> cases;
-  try {
-    std::unique_ptr<db::Cursor> counted = w.local().query("SELECT COUNT(*) FROM Child" + condition);
-    if (counted->next()) count = counted->integer(std::size_t{0});
-    counted.reset();  // the host's connection may hold one open result only (SQL Server without MARS)
-    if (count > 0) cases = w.local().query("SELECT * FROM Child" + condition);
-  } catch (const std::exception&) {
-    skip(kLocalReadFailed);
-    return LevelResult::LocalFailure;
+  if (!connection.isConnected()) {
+    skipLevel(level.named ? "  连接" + name + "出错,数据上传退出" : "");
+    return false;
   }
-  if (count == 0) {
-    w.logStamped(" 没有数据需要向 " + name + "上传退出...");
-    view.setProgressVisible(false);
-    return LevelResult::Skipped;
-  }
+  return true;
+}
 
-  view.setProgressMax(static_cast<int>(count));
-  view.setProgress(0);
-  view.setProgressVisible(true);
-  w.logEmpty();
-  w.logStamped(" 正在向" + name + "上传数据,有" + std::to_string(count) + "条记录");
-  view.processMessages();
-
-  try {
-    server.query(kProbe)->next();
-  } catch (const std::exception&) {
-    w.logStamped(" 连接远程服务器出错,上传数据退出");
-    view.processMessages();
-    return skip("");
-  }
-
+LevelForwarding::LevelResult LevelForwarding::sendCases(db::Connection& server, db::Cursor& cases,
+                                                        const std::string& name) {
+  run::StepView& view = ctx_.view();
   int sent = 0;
   try {
-    const ForwardLayout layout(cases->columns());
-    while (cases->next()) {
-      const std::string statement = forwardStatement(layout, readForwardCase(*cases, layout));
+    const ForwardLayout layout(cases.columns());
+    while (cases.next()) {
+      const std::string statement = forwardStatement(layout, readForwardCase(cases, layout));
       try {
         server.execute(statement);
       } catch (const std::exception& e) {
         // The cases already sent stay on the level; they come again next run.
-        return skip(isLineLost(e) ? " 上传数据到" + name + "网络中断,退出上传." : " 上传数据到" + name + "出错,退出上传.");
+        return skipLevel(isLineLost(e) ? " 上传数据到" + name + "网络中断,退出上传."
+                                       : " 上传数据到" + name + "出错,退出上传.");
       }
       view.setProgress(++sent);
       view.processMessages();
@@ -200,19 +164,72 @@ LevelForwarding::LevelResult LevelForwarding::UploadToServerLevel(const std::str
   } catch (const std::exception&) {
     // The local database failed while its cases were read; every later
     // level would read the same database, so the forwarding ends here.
-    skip(kLocalReadFailed);
+    skipLevel(kLocalReadFailed);
     return LevelResult::LocalFailure;
   }
+  return LevelResult::Sent;
+}
 
-  w.logStamped(" 上传数据到" + name + "结束.");
+LevelForwarding::LevelResult LevelForwarding::UploadToServerLevel(const std::string& levelKey,
+                                                                  const std::string& lowerBound,
+                                                                  std::string& selectedAt) {
+  run::StepView& view = ctx_.view();
+  const localdb::ServerLevel level = localdb::serverLevelOf(levelKey);
+  const std::string& name = level.messageName;
+
+  // The level's own connection, closed when the level is done, however it ends.
+  db::ConfiguredConnection connection;
+  if (!connectLevel(levelKey, level, connection)) return LevelResult::Skipped;
+  // Taken once: a connection lost mid-level must fail the level, not be
+  // opened again behind its back for the rest of the cases.
+  db::Connection& server = connection.get();
+
+  // The level's next time is this moment, so that a case changed while the
+  // level is being sent is selected again next run rather than lost.
+  const std::string now = text::formatDateTime(kNowPicture, ctx_.clock().now());
+  const std::string condition = " WHERE 修改日期 >= '" + SqlLiteralBody(lowerBound) + "'";
+  std::int64_t count = 0;
+  std::unique_ptr<db::Cursor> cases;
+  try {
+    std::unique_ptr<db::Cursor> counted = ctx_.local().query("SELECT COUNT(*) FROM Child" + condition);
+    if (counted->next()) count = counted->integer(std::size_t{0});
+    counted.reset();  // the host's connection may hold one open result only (SQL Server without MARS)
+    if (count > 0) cases = ctx_.local().query("SELECT * FROM Child" + condition);
+  } catch (const std::exception&) {
+    skipLevel(kLocalReadFailed);
+    return LevelResult::LocalFailure;
+  }
+  if (count == 0) {
+    ctx_.logStamped(" 没有数据需要向 " + name + "上传退出...");
+    view.setProgressVisible(false);
+    return LevelResult::Skipped;
+  }
+
+  view.setProgressMax(static_cast<int>(count));
+  view.setProgress(0);
+  view.setProgressVisible(true);
+  ctx_.logEmpty();
+  ctx_.logStamped(" 正在向" + name + "上传数据,有" + std::to_string(count) + "条记录");
+  view.processMessages();
+
+  try {
+    server.query(kProbe)->next();
+  } catch (const std::exception&) {
+    ctx_.logStamped(" 连接远程服务器出错,上传数据退出");
+    view.processMessages();
+    return skipLevel("");
+  }
+
+  const LevelResult result = sendCases(server, *cases, name);
+  if (result != LevelResult::Sent) return result;
+  ctx_.logStamped(" 上传数据到" + name + "结束.");
   view.setProgressVisible(false);
   selectedAt = now;
   return LevelResult::Sent;
 }
 
 void LevelForwarding::storeLevelTime(const std::string& levelKey, const std::string& selectedAt) {
-  TFormUpDownChild& w = window_;
-  w.logStamped(" 正在更新上传信息。");
+  ctx_.logStamped(" 正在更新上传信息。");
   // Minutes only: the next selection starts at the beginning of this minute.
   const std::string sql = "UPDATE rqbz SET 发生日期='" + SqlLiteralBody(selectedAt.substr(0, 10)) +
                           "' ,发生时间 ='" + SqlLiteralBody(selectedAt.substr(11, 5)) + "' WHERE 日期标志 ='" +
@@ -220,18 +237,17 @@ void LevelForwarding::storeLevelTime(const std::string& levelKey, const std::str
   std::int64_t affected = 0;
   bool failed = false;
   try {
-    affected = w.local().execute(sql);
+    affected = ctx_.local().execute(sql);
   } catch (const std::exception&) {
     failed = true;
   }
-  w.view().setProgress(0);
-  w.view().setProgressVisible(false);
+  ctx_.view().setProgress(0);
+  ctx_.view().setProgressVisible(false);
   if (failed || affected < 1) {
-    w.logStamped(failed ? kLocalReadFailed : " 更新上传信息出错，请重新上传。");
-    w.noteStepFailure();
+    ctx_.failStamped(failed ? kLocalReadFailed : " 更新上传信息出错，请重新上传。");
   } else {
-    w.logStamped(" 更新上传信息完成。");
+    ctx_.logStamped(" 更新上传信息完成。");
   }
 }
 
-}  // namespace casesync
+}  // namespace casesync::upload

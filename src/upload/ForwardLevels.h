@@ -10,7 +10,9 @@
 // come again as updates. The new time is the moment the cases were selected,
 // in minutes: a case changed while the level was being sent is selected again.
 //
-// Borrows the window (local connection, view, host services, clock); the
+// Uses from the run context: the local connection, the log and failure
+// mark, the gauge, Label1 and a yes/no box of the step view, the host
+// services (each level's connection) and the clock; no run state. The
 // connection of a level lives only while that level is processed.
 // User-interface thread only.
 #pragma once
@@ -18,9 +20,15 @@
 #include <string>
 #include <string_view>
 
-namespace casesync {
+#include "db/ConfiguredConnection.h"
+#include "db/Connection.h"
+#include "localdb/ServerLevel.h"
 
-class TFormUpDownChild;
+namespace casesync::run {
+class RunContext;
+}
+
+namespace casesync::upload {
 
 // The stored time of a level as one text: the trimmed 发生日期, one blank,
 // the trimmed 发生时间 ("2024-06-03 14:30"). Fixed-width columns pad both
@@ -30,7 +38,7 @@ std::string levelTime(std::string_view date, std::string_view time);
 
 class LevelForwarding {
  public:
-  explicit LevelForwarding(TFormUpDownChild& window) : window_(window) {}
+  explicit LevelForwarding(run::RunContext& ctx) : ctx_(ctx) {}
   LevelForwarding(const LevelForwarding&) = delete;
   LevelForwarding& operator=(const LevelForwarding&) = delete;
 
@@ -51,9 +59,17 @@ class LevelForwarding {
   LevelResult UploadToServerLevel(const std::string& levelKey, const std::string& lowerBound, std::string& selectedAt);
 
  private:
+  // Every way out of a level that did not send everything: `line` (when
+  // there is one) to the log, the run learns of the failure, the gauge hides.
+  LevelResult skipLevel(const std::string& line);
+  // Points `connection` at the level and opens it; false (the level skipped) when that failed.
+  bool connectLevel(const std::string& levelKey, const localdb::ServerLevel& level,
+                    db::ConfiguredConnection& connection);
+  // Writes every selected case to the level, one statement each.
+  LevelResult sendCases(db::Connection& server, db::Cursor& cases, const std::string& name);
   void storeLevelTime(const std::string& levelKey, const std::string& selectedAt);
 
-  TFormUpDownChild& window_;
+  run::RunContext& ctx_;
 };
 
-}  // namespace casesync
+}  // namespace casesync::upload

@@ -9,7 +9,7 @@
 #include "text/AsciiCase.h"
 #include "upload/CaseRecord.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 namespace {
 
@@ -125,4 +125,4 @@ std::string forwardStatement(const ForwardLayout& layout, const ForwardCase& rec
   return sql;
 }
 
-}  // namespace casesync
+}  // namespace casesync::upload

@@ -22,7 +22,7 @@
 
 #include "db/Connection.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 // How a column travels in the set list.
 enum class ForwardColumnKind {
@@ -59,4 +59,4 @@ ForwardCase readForwardCase(const db::Cursor& cursor, const ForwardLayout& layou
 
 std::string forwardStatement(const ForwardLayout& layout, const ForwardCase& record);
 
-}  // namespace casesync
+}  // namespace casesync::upload

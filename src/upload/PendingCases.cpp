@@ -3,7 +3,7 @@
 #include "localdb/LocalStatements.h"
 #include "localdb/SqlLiteral.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 std::string PendingCases::countQuery() {
   return "select count(儿童内码) from Child where " + std::string(localdb::PendingCaseCondition);
@@ -39,4 +39,4 @@ CaseRecord PendingCases::reread(const CaseLayout& layout, std::string_view id) {
   return readCaseRecord(*cursor, layout);
 }
 
-}  // namespace casesync
+}  // namespace casesync::upload

@@ -17,7 +17,7 @@
 #include "db/Connection.h"
 #include "upload/CaseRecord.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 struct CaseBatch {
   std::optional<CaseLayout> layout;  // empty for an empty batch
@@ -43,4 +43,4 @@ class PendingCases {
   int batchSize_;
 };
 
-}  // namespace casesync
+}  // namespace casesync::upload

@@ -5,34 +5,34 @@
 #include "localdb/SqlLiteral.h"
 #include "text/DateTimeText.h"
 #include "text/Gbk.h"
-#include "transfer/UpDownChild.h"
+#include "run/RunContext.h"
 #include "upload/UploadErrorLog.h"
 #include "upload/UploadLog.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 using localdb::SqlLiteral;
 using localdb::SqlLiteralBody;
 
-UploadBookkeeping::UploadBookkeeping(TFormUpDownChild& window, UploadLog& log, UploadErrorLog& errorLog,
+UploadBookkeeping::UploadBookkeeping(run::RunContext& ctx, UploadLog& log, UploadErrorLog& errorLog,
                                      std::string uploadStamp)
-    : window_(window), log_(log), errorLog_(errorLog), stamp_(std::move(uploadStamp)) {}
+    : ctx_(ctx), log_(log), errorLog_(errorLog), stamp_(std::move(uploadStamp)) {}
 
 std::string UploadBookkeeping::unitCondition() const {
-  return " where 基本编码='" + SqlLiteralBody(window_.unitCode()) + "'";
+  return " where 基本编码='" + SqlLiteralBody(ctx_.unitCode()) + "'";
 }
 
 bool UploadBookkeeping::recordDownloadTime() {
   // The trailing blank after the date is what hosts have always stored here.
-  const auto& t = window_.ServerTime;
-  return !window_.ExecLocalSql("Update Rqbz set 发生日期='" + text::formatDateTime("YYYY-MM-DD ", t) + "'" +
+  const auto& t = ctx_.state.ServerTime;
+  return ctx_.ExecLocalSql("Update Rqbz set 发生日期='" + text::formatDateTime("YYYY-MM-DD ", t) + "'" +
                                ",发生时间='" + text::formatDateTime("HH:NN:SS.zzz", t) + "'" +
                                " where 日期标志='ChildDown'");
 }
 
 bool UploadBookkeeping::openTransferStatus(std::int64_t total) {
   std::string sql = "Update Department set 对接时间='" +
-                    text::formatDateTime("YYYY-MM-DD", window_.clock().now()) + "'" +
+                    text::formatDateTime("YYYY-MM-DD", ctx_.clock().now()) + "'" +
                     ",传输情况=" + std::to_string(total) + ",状态='F'" + unitCondition();
   return ExecServerSql(sql);
 }
@@ -43,7 +43,7 @@ std::string UploadBookkeeping::markStatement(std::string_view id) {
 }
 
 bool UploadBookkeeping::markUploaded(std::string_view id) {
-  if (!window_.ExecLocalSql(markStatement(id))) return true;
+  if (ctx_.ExecLocalSql(markStatement(id))) return true;
   log_.memo("  更新本地数据出错或网络中断,退出上传.");
   return false;
 }
@@ -93,24 +93,28 @@ void UploadBookkeeping::finish(std::int64_t uploaded, std::int64_t total,
   const char* status = uploaded == total ? "T" : "F";
   ExecServerSql("Update Department set 传输情况=传输情况+'/" + std::to_string(uploaded) + "'" + ",状态='" + status +
                 "'" + unitCondition());
-  window_.ExecLocalSql(deletionsDoneStatement(unsentDeletions));
+  // Not retired, the deletions go up again next run: nothing is lost, but
+  // the run did not end clean.
+  if (!ctx_.ExecLocalSql(deletionsDoneStatement(unsentDeletions))) ctx_.noteStepFailure();
   log_.memo("  " + std::to_string(uploaded) + "条数据上传成功！");
   stampUploadLevels();
 }
 
 void UploadBookkeeping::stampUploadLevels() {
-  window_.ExecLocalSql("UPDATE rqbz SET 发生日期='" + SqlLiteralBody(stamp_.substr(0, 10)) + "',发生时间='" +
+  const bool stamped = ctx_.ExecLocalSql("UPDATE rqbz SET 发生日期='" + SqlLiteralBody(stamp_.substr(0, 10)) + "',发生时间='" +
                        SqlLiteralBody(stamp_.substr(std::min<std::size_t>(11, stamp_.size()), 12)) +
                        "' WHERE 标志描述='110'");
+  // The levels keep their older stamp; the run did not end clean.
+  if (!stamped) ctx_.noteStepFailure();
 }
 
 bool UploadBookkeeping::ExecServerSql(std::string_view sql) {
   try {
-    window_.KVServer().get().execute(sql);
+    ctx_.KVServer().get().execute(sql);
     return true;
   } catch (const std::exception&) {
     return false;
   }
 }
 
-}  // namespace casesync
+}  // namespace casesync::upload

@@ -4,8 +4,9 @@
 // cases, and the entries of refused cases in the upload error log.
 //
 // Every value between apostrophes goes through the SQL literal routine,
-// identifiers and the unit code included. Borrows the window (local
-// statements, KVServer, clock, unit code), the logs; user-interface thread.
+// identifiers and the unit code included. Uses from the run context: local
+// statements, KVServer, the clock, the unit code, ServerTime and the failure
+// mark; borrows the logs. User-interface thread.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,12 @@
 
 #include "db/Error.h"
 
-namespace casesync {
+namespace casesync::run {
+class RunContext;
+}
 
-class TFormUpDownChild;
+namespace casesync::upload {
+
 class UploadLog;
 class UploadErrorLog;
 
@@ -30,7 +34,7 @@ struct RefusedCase {
 
 class UploadBookkeeping {
  public:
-  UploadBookkeeping(TFormUpDownChild& window, UploadLog& log, UploadErrorLog& errorLog, std::string uploadStamp);
+  UploadBookkeeping(run::RunContext& ctx, UploadLog& log, UploadErrorLog& errorLog, std::string uploadStamp);
 
   // The server time of this run into the "ChildDown" flag; false when the statement failed.
   bool recordDownloadTime();
@@ -46,7 +50,7 @@ class UploadBookkeeping {
   // are the "D" cases whose write did not complete: they keep flag "1" so the
   // next upload sends them again.
   void finish(std::int64_t uploaded, std::int64_t total, const std::vector<std::string>& unsentDeletions);
-  // The upload stamp into every "110" flag; the outcome is not needed.
+  // The upload stamp into every "110" flag; a failure only marks the run.
   void stampUploadLevels();
 
   // Runs one statement on the server; true when it ran (any error is swallowed).
@@ -58,11 +62,11 @@ class UploadBookkeeping {
  private:
   std::string unitCondition() const;
 
-  TFormUpDownChild& window_;
+  run::RunContext& ctx_;
   UploadLog& log_;
   UploadErrorLog& errorLog_;
   std::string stamp_;
   bool errorLogFailureShown_ = false;
 };
 
-}  // namespace casesync
+}  // namespace casesync::upload

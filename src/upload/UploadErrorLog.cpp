@@ -5,7 +5,7 @@
 
 #include "text/Gbk.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 UploadErrorLog::UploadErrorLog(std::filesystem::path hostDir)
     : hostDir_(std::move(hostDir)), path_(hostDir_ / "txt" / "pyxscxzlog.txt") {}
@@ -28,4 +28,4 @@ std::string UploadErrorLog::displayName() const {
   return dir + "txt/pyxscxzlog.txt";
 }
 
-}  // namespace casesync
+}  // namespace casesync::upload

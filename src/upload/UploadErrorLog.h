@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace casesync {
+namespace casesync::upload {
 
 class UploadErrorLog {
  public:
@@ -31,4 +31,4 @@ class UploadErrorLog {
   std::filesystem::path path_;
 };
 
-}  // namespace casesync
+}  // namespace casesync::upload

@@ -1,18 +1,18 @@
 #include "upload/UploadLog.h"
 
-#include "transfer/UpDownChild.h"
+#include "run/RunContext.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 void UploadLog::both(std::string_view text) {
   memo(text);
   file(text);
 }
 
-void UploadLog::memo(std::string_view text) { window_.logStamped(text); }
+void UploadLog::memo(std::string_view text) { ctx_.logStamped(text); }
 
-void UploadLog::file(std::string_view text) { transfer_.add(window_.timestamp() + std::string(text)); }
+void UploadLog::file(std::string_view text) { transfer_.add(ctx_.timestamp() + std::string(text)); }
 
-void UploadLog::memoNote(std::string_view line) { window_.logNote(line); }
+void UploadLog::memoNote(std::string_view line) { ctx_.logNote(line); }
 
-}  // namespace casesync
+}  // namespace casesync::upload

@@ -2,21 +2,24 @@
 // transfer log "LogDataTrans.log" that the upload keeps from its start and
 // saves at every ending (the owner calls save()).
 //
-// Borrows the window; owns the transfer log's lines. User-interface thread.
+// Uses the run context's message log and timestamp; owns the transfer log's
+// lines. User-interface thread.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "transfer/TransferLog.h"
+#include "run/TransferLog.h"
 
-namespace casesync {
+namespace casesync::run {
+class RunContext;
+}
 
-class TFormUpDownChild;
+namespace casesync::upload {
 
 class UploadLog {
  public:
-  explicit UploadLog(TFormUpDownChild& window) : window_(window) {}
+  explicit UploadLog(run::RunContext& ctx) : ctx_(ctx) {}
 
   // Timestamped line to the message log and to the transfer log.
   void both(std::string_view text);
@@ -30,11 +33,11 @@ class UploadLog {
 
   // Replaces "LogDataTrans.log" in the current folder and empties the list.
   bool save() { return transfer_.save(); }
-  const TransferLog& transfer() const { return transfer_; }
+  const run::TransferLog& transfer() const { return transfer_; }
 
  private:
-  TFormUpDownChild& window_;
-  TransferLog transfer_;
+  run::RunContext& ctx_;
+  run::TransferLog transfer_;
 };
 
-}  // namespace casesync
+}  // namespace casesync::upload

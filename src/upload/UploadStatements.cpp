@@ -4,7 +4,7 @@
 #include "localdb/StatusCodes.h"
 #include "localdb/ValueLiteral.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 using localdb::SqlLiteral;
 
@@ -64,4 +64,4 @@ std::string UploadStatements::updateStatement(const CaseLayout& layout, const Ca
   return sql;
 }
 
-}  // namespace casesync
+}  // namespace casesync::upload

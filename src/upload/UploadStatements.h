@@ -12,7 +12,7 @@
 
 #include "upload/CaseRecord.h"
 
-namespace casesync {
+namespace casesync::upload {
 
 class UploadStatements {
  public:
@@ -32,4 +32,4 @@ class UploadStatements {
   std::string unitLiteral_;
 };
 
-}  // namespace casesync
+}  // namespace casesync::upload

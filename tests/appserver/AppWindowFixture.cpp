@@ -59,9 +59,9 @@ std::unique_ptr<TFormUpDownChild> AppWindowFixture::runOnce() {
   return window;
 }
 
-AppWindowFixture::StepRun AppWindowFixture::runStep(void (AppSrvSession::*step)()) {
+AppWindowFixture::StepRun AppWindowFixture::runStep(void (appserver::AppSrvSession::*step)()) {
   StepRun run{showWindow(), nullptr};
-  run.session = std::make_unique<AppSrvSession>(*run.window);
+  run.session = std::make_unique<appserver::AppSrvSession>(run.window->run());
   if (!run.session->ConnectAppSrv()) throw std::runtime_error("the test's application server did not answer");
   run.window->dispatch([&] { ((*run.session).*step)(); });
   return run;

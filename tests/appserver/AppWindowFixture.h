@@ -12,7 +12,7 @@
 #include "ServerFixture.h"
 #include "appserver/AppSrvSession.h"
 #include "db/Connection.h"
-#include "entry/ConfigHostServices.h"
+#include "host/ConfigHostServices.h"
 #include "fixtures/CaseGenerator.h"
 #include "support/RecordingView.h"
 #include "support/TempDir.h"
@@ -50,9 +50,9 @@ class AppWindowFixture {
   // the session's steps run as the window's message loop runs a handler.
   struct StepRun {
     std::unique_ptr<TFormUpDownChild> window;
-    std::unique_ptr<AppSrvSession> session;
+    std::unique_ptr<appserver::AppSrvSession> session;
   };
-  StepRun runStep(void (AppSrvSession::*step)());
+  StepRun runStep(void (appserver::AppSrvSession::*step)());
 
   // A case of the unit, with the given status letter and upload flag.
   fixtures::GeneratedCase makeCase(const std::string& status, const std::string& flag = "0");

@@ -6,7 +6,7 @@
 namespace casesync::testing {
 namespace {
 
-AppWindowFixture::StepRun download(AppWindowFixture& f) { return f.runStep(&AppSrvSession::AppSrvDownLoad); }
+AppWindowFixture::StepRun download(AppWindowFixture& f) { return f.runStep(&appserver::AppSrvSession::AppSrvDownLoad); }
 
 // A server copy changed after the fixture's last download (2024-05-29 09:30).
 fixtures::GeneratedCase changed(fixtures::GeneratedCase c, const std::string& vaccinations = "") {
@@ -43,7 +43,7 @@ TEST(AppSrvDownLoad, PagesOf100UntilAnEmptyPageAndRecordsTheServerTime) {
   EXPECT_EQ(calls, 4u);
 
   // The server's time, split into the date flag's two texts.
-  const std::string serverTime = run.window->ServerTimeText;
+  const std::string serverTime = run.window->run().state.ServerTimeText;
   ASSERT_EQ(serverTime.size(), 23u);
   EXPECT_EQ(f.localText("SELECT 发生日期 FROM Rqbz WHERE 日期标志='ChildDown'"), serverTime.substr(0, 10));
   EXPECT_EQ(f.localText("SELECT 发生时间 FROM Rqbz WHERE 日期标志='ChildDown'"), serverTime.substr(11, 12));
@@ -141,7 +141,7 @@ TEST(AppSrvDownLoad, NothingChangedStillRecordsTheDownloadTime) {
   auto run = download(f);
   EXPECT_TRUE(f.view.logContains("  没有需要更新的数据!"));
   EXPECT_FALSE(f.view.logContains("下载完成"));
-  EXPECT_EQ(f.localText("SELECT 发生日期 FROM Rqbz WHERE 日期标志='ChildDown'"), run.window->ServerTimeText.substr(0, 10));
+  EXPECT_EQ(f.localText("SELECT 发生日期 FROM Rqbz WHERE 日期标志='ChildDown'"), run.window->run().state.ServerTimeText.substr(0, 10));
 }
 
 TEST(AppSrvDownLoad, AFailingCallEndsTheDownloadWithoutRecordingTheTime) {

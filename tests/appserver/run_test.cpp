@@ -31,7 +31,7 @@ TEST(TDmApp, ModeComesFromTheAreaCodeOrSrvConType) {
   testsupport::TempDir dir("dmapp");
   testsupport::RecordingView view;
   std::filesystem::create_directories(dir.path() / "INI");
-  TDmApp dm(config::ConfigFile::inHostDir(dir.path()), view);
+  appserver::TDmApp dm(config::ConfigFile::inHostDir(dir.path()), view);
   for (const auto& c : cases) {
     std::ofstream(dir.path() / "INI" / "KVINI.ini", std::ios::binary | std::ios::trunc) << c.ini;
     EXPECT_EQ(dm.GetSrvConType(), c.mode) << c.ini;
@@ -41,7 +41,7 @@ TEST(TDmApp, ModeComesFromTheAreaCodeOrSrvConType) {
 TEST(TDmApp, ConnectsWithTheConfiguredSettingsOrSaysItCannot) {
   testsupport::TempDir dir("dmapp");
   testsupport::RecordingView view;
-  TDmApp dm(config::ConfigFile::inHostDir(dir.path()), view);
+  appserver::TDmApp dm(config::ConfigFile::inHostDir(dir.path()), view);
   // No configuration: the defaults.
   appserver::SocketApp link;
   link.setTimeouts(std::chrono::seconds(2), std::chrono::seconds(5));
@@ -79,7 +79,7 @@ TEST(AppServerRun, ModeChosenByTheAreaCodeRunsDownloadThenUpload) {
   f.addServer(fromServer);
 
   auto window = f.runOnce();
-  EXPECT_EQ(window->ConnectMode, "1");
+  EXPECT_EQ(window->run().state.ConnectMode, "1");
   EXPECT_TRUE(window->runCompleted());
   EXPECT_FALSE(window->stepFailed()) << f.view.logText();
   EXPECT_TRUE(f.view.boxes().empty());
@@ -88,7 +88,7 @@ TEST(AppServerRun, ModeChosenByTheAreaCodeRunsDownloadThenUpload) {
   EXPECT_EQ(f.localCount("SELECT COUNT(*) FROM Child WHERE 数据状态='F'"), 4);
   EXPECT_EQ(f.server.count("SELECT COUNT(*) FROM Child"), 4);
   // The upload is stamped with the server's time, fetched by the download.
-  EXPECT_EQ(f.server.count("SELECT COUNT(*) FROM Child WHERE 上传时间='" + window->ServerTimeText.substr(0, 16) +
+  EXPECT_EQ(f.server.count("SELECT COUNT(*) FROM Child WHERE 上传时间='" + window->run().state.ServerTimeText.substr(0, 16) +
                            ":00'"),
             3);
 }

@@ -11,7 +11,7 @@ namespace {
 // The upload time a run at the fixture's clock (no server time) stamps.
 constexpr const char* kStamp = "2024-06-01 09:30:00";
 
-AppWindowFixture::StepRun upload(AppWindowFixture& f) { return f.runStep(&AppSrvSession::AppSrvUpLoad); }
+AppWindowFixture::StepRun upload(AppWindowFixture& f) { return f.runStep(&appserver::AppSrvSession::AppSrvUpLoad); }
 
 std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 

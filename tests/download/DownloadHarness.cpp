@@ -10,14 +10,14 @@
 #include "fixtures/Schema.h"
 #include "text/Gbk.h"
 
-namespace casesync::downloadtest {
+namespace casesync::download::tests {
 
 namespace fs = std::filesystem;
 
 void setUnit(TFormUpDownChild& form, const std::string& unitCode) {
-  form.UnitCodePattern = unitCode + "%";
-  form.LongUnitCode = unitCode.size() >= 8;
-  form.PaddedUnitCode = unitCode.size() >= 10 ? unitCode : unitCode + std::string(10 - unitCode.size(), '0');
+  form.run().state.UnitCodePattern = unitCode + "%";
+  form.run().state.LongUnitCode = unitCode.size() >= 8;
+  form.run().state.PaddedUnitCode = unitCode.size() >= 10 ? unitCode : unitCode + std::string(10 - unitCode.size(), '0');
 }
 
 Harness::Harness(const std::string& name, HarnessOptions options) {
@@ -48,10 +48,10 @@ Harness::Harness(const std::string& name, HarnessOptions options) {
 
   host_ = std::make_unique<testsupport::FixedHost>(options.unitCode);
   form_ = std::make_unique<TFormUpDownChild>(TFormUpDownChild::Context{*localRecording_, view_, *host_, clock_, dir_});
-  form_->KVServer().adopt(std::move(serverRecording));
+  form_->run().KVServer().adopt(std::move(serverRecording));
   setUnit(*form_, options.unitCode);
-  form_->UploadAllowed = true;
-  form_->LastDownTime = text::LocalDateTime{2024, 3, 5, 14, 7, 9, 250};
+  form_->run().state.UploadAllowed = true;
+  form_->run().state.LastDownTime = text::LocalDateTime{2024, 3, 5, 14, 7, 9, 250};
 }
 
 Harness::~Harness() {
@@ -101,4 +101,4 @@ std::vector<std::string> Harness::transferLog() const {
   return lines;
 }
 
-}  // namespace casesync::downloadtest
+}  // namespace casesync::download::tests

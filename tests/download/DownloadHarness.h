@@ -21,7 +21,7 @@
 #include "text/SettableClock.h"
 #include "transfer/UpDownChild.h"
 
-namespace casesync::downloadtest {
+namespace casesync::download::tests {
 
 using Row = std::map<std::string, std::string>;
 
@@ -72,4 +72,4 @@ class Harness {
 // The unit-code fields of the window as showing it derives them.
 void setUnit(TFormUpDownChild& form, const std::string& unitCode);
 
-}  // namespace casesync::downloadtest
+}  // namespace casesync::download::tests

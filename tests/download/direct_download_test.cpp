@@ -12,7 +12,7 @@
 #include "fixtures/Schema.h"
 #include "text/DateTimeText.h"
 
-namespace casesync::downloadtest {
+namespace casesync::download::tests {
 namespace {
 
 constexpr const char* kOwnUnit = "3201020100";     // unit 32010201, padded
@@ -84,7 +84,7 @@ TEST(DirectDownloadQuery, SelectsExactlyTheJurisdictionsCases) {
     };
     for (const auto& s : scopes) {
       setUnit(h.form(), s.unit);
-      DownloadScope scope{h.form().PaddedUnitCode, h.form().UnitCodePattern, h.form().LongUnitCode, s.downType,
+      DownloadScope scope{h.form().run().state.PaddedUnitCode, h.form().run().state.UnitCodePattern, h.form().run().state.LongUnitCode, s.downType,
                           "2024-03-05 14:07:09.250"};
       std::set<std::string> expected;
       for (auto* name : s.expected) expected.insert(idOf[name]);
@@ -156,11 +156,11 @@ TEST_F(DirectDownloadMerge, EveryKindOfCaseEndsAsTheServerHasIt) {
   old["上传时间"] = "2024-03-05 11:00:00.000";  // also before the look-back margin
   put(old);
 
-  DirectDownload(h.form()).BitBtnDownLoadClick();
+  download::DirectDownload(h.form().run()).run();
 
   auto& form = h.form();
-  EXPECT_TRUE(form.UploadAllowed);
-  EXPECT_EQ(form.LastDownTime, form.ServerTime);
+  EXPECT_TRUE(form.run().state.UploadAllowed);
+  EXPECT_EQ(form.run().state.LastDownTime, form.run().state.ServerTime);
   // The query is counted on the server (the gauge needs the number first), then opened, both as sent;
   // it looks back 120 minutes before the last download.
   const std::string query =
@@ -215,8 +215,8 @@ TEST_F(DirectDownloadMerge, EveryKindOfCaseEndsAsTheServerHasIt) {
   EXPECT_EQ(Harness::rows(h.localDb(), "select * from ChildDownLog").size(), 5u);
 
   auto flag = Harness::rows(h.localDb(), "select * from Rqbz where 日期标志='ChildDown'").at(0);
-  EXPECT_EQ(flag["发生日期"], text::formatDateTime("YYYY-MM-DD", form.ServerTime));
-  EXPECT_EQ(flag["发生时间"], text::formatDateTime("HH:NN:SS.zzz", form.ServerTime));
+  EXPECT_EQ(flag["发生日期"], text::formatDateTime("YYYY-MM-DD", form.run().state.ServerTime));
+  EXPECT_EQ(flag["发生时间"], text::formatDateTime("HH:NN:SS.zzz", form.run().state.ServerTime));
   EXPECT_EQ(flag["最新下载"], "1");
 
   const auto list = h.transferLog();
@@ -268,8 +268,8 @@ class DownloadThenRecord : public RunSteps {
   explicit DownloadThenRecord(TFormUpDownChild& form) : form_(form) {}
   bool OpenNetworkLink() override { return true; }
   bool CloseNetworkLink() override { return released = true; }
-  void BitBtnDownLoadClick() override { DirectDownload(form_).BitBtnDownLoadClick(); }
-  void BitBtnUpLoadClick() override { uploaded = true; }
+  void DirectDownload() override { download::DirectDownload(form_.run()).run(); }
+  void DirectUpload() override { uploaded = true; }
   void ForwardToServerLevels() override { forwarded = true; }
   bool ConnectAppSrv() override { return false; }
   void AppSrvDownLoad() override {}
@@ -311,14 +311,14 @@ TEST_P(DirectDownloadEndings, LeaveTheRunAsTheyShould) {
   auto steps = std::make_unique<DownloadThenRecord>(h.form());
   auto* record = steps.get();
   h.form().setSteps(std::move(steps));
-  const auto before = h.form().LastDownTime;
+  const auto before = h.form().run().state.LastDownTime;
 
   h.form().BitBtnConServerClick();
 
   if (e.pattern) {
     EXPECT_EQ((e.onServer ? h.serverFaults() : h.localFaults()).faultsInjected(), 1);
   }
-  EXPECT_EQ(h.form().UploadAllowed, e.uploadAllowed);
+  EXPECT_EQ(h.form().run().state.UploadAllowed, e.uploadAllowed);
   EXPECT_EQ(record->uploaded, e.uploadAllowed);
   EXPECT_EQ(record->forwarded, e.uploadAllowed);
   EXPECT_TRUE(record->released);
@@ -337,7 +337,7 @@ TEST_P(DirectDownloadEndings, LeaveTheRunAsTheyShould) {
   EXPECT_EQ(Harness::rows(h.localDb(), "select 儿童内码 from Child").size(), static_cast<std::size_t>(e.merged));
   auto flag = Harness::rows(h.localDb(), "select 最新下载 from Rqbz where 日期标志='ChildDown'").at(0);
   EXPECT_EQ(flag["最新下载"], e.flagAdvanced ? "1" : "0");
-  EXPECT_EQ(h.form().LastDownTime, e.flagAdvanced ? h.form().ServerTime : before);
+  EXPECT_EQ(h.form().run().state.LastDownTime, e.flagAdvanced ? h.form().run().state.ServerTime : before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -385,7 +385,7 @@ TEST(DirectDownloadProvinceStamp, ProvinceUnitsLeaveTheirEncipheredDate) {
     Harness h(currentTestName() + "-" + c.unit + (c.rowBefore ? "-row" : ""), {.unitCode = c.unit, .serverIndexes = true, .iniText = c.ini});
     if (c.rowBefore)
       h.localDb().execute("insert into qtsd(其他设定编码,说明) values('GFHMZ','old')");
-    DirectDownload(h.form()).BitBtnDownLoadClick();
+    download::DirectDownload(h.form().run()).run();
     auto rows = Harness::rows(h.localDb(), "select * from qtsd");
     if (!c.keyChar) {
       EXPECT_TRUE(rows.empty()) << "only units whose code begins 32 keep the stamp";
@@ -394,9 +394,9 @@ TEST(DirectDownloadProvinceStamp, ProvinceUnitsLeaveTheirEncipheredDate) {
     ASSERT_EQ(rows.size(), 1u) << c.unit;
     EXPECT_EQ(rows[0]["其他设定编码"], "GFHMZ");
     EXPECT_EQ(rows[0]["说明"].size(), 22u);
-    EXPECT_EQ(decipherStamp(rows[0]["说明"], c.keyChar), text::formatDateTime("YYYY-MM-DD", h.form().ServerTime));
+    EXPECT_EQ(decipherStamp(rows[0]["说明"], c.keyChar), text::formatDateTime("YYYY-MM-DD", h.form().run().state.ServerTime));
   }
 }
 
 }  // namespace
-}  // namespace casesync::downloadtest
+}  // namespace casesync::download::tests

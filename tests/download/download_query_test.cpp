@@ -5,7 +5,7 @@
 
 #include "download/DownloadQuery.h"
 
-namespace casesync {
+namespace casesync::download {
 namespace {
 
 constexpr const char* kLT = "2024-03-05 14:07:09.250";
@@ -95,4 +95,4 @@ TEST(DownloadQuery, CountWrapsTheQueryUnchanged) {
 }
 
 }  // namespace
-}  // namespace casesync
+}  // namespace casesync::download

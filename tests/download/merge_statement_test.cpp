@@ -8,7 +8,7 @@
 
 #include "download/DownloadMerge.h"
 
-namespace casesync {
+namespace casesync::download {
 namespace {
 
 // One server row held in memory; null is std::nullopt.
@@ -114,4 +114,4 @@ TEST(MergeStatement, HostileIdentifierStaysInsideItsLiterals) {
 }
 
 }  // namespace
-}  // namespace casesync
+}  // namespace casesync::download

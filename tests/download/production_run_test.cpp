@@ -9,16 +9,16 @@
 
 #include "DownloadHarness.h"
 #include "db/RowEditor.h"
-#include "entry/ConfigHostServices.h"
-#include "entry/HeadlessRun.h"
+#include "host/ConfigHostServices.h"
+#include "transfer/HeadlessRun.h"
 #include "fixtures/Schema.h"
 #include "support/TempDir.h"
 #include "text/Gbk.h"
 #include "text/SystemClock.h"
 #include "transfer/ProductionSteps.h"
-#include "transfer/TransferLog.h"
+#include "run/TransferLog.h"
 
-namespace casesync::downloadtest {
+namespace casesync::download::tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -31,15 +31,15 @@ class ObservedSteps : public RunSteps {
       : inner_(makeProductionSteps(window)), calls_(calls), downloadLog_(downloadLog) {}
   bool OpenNetworkLink() override { return note("OpenNetworkLink"), inner_->OpenNetworkLink(); }
   bool CloseNetworkLink() override { return note("CloseNetworkLink"), inner_->CloseNetworkLink(); }
-  void BitBtnDownLoadClick() override {
-    note("BitBtnDownLoadClick");
-    inner_->BitBtnDownLoadClick();
-    std::ifstream in(TransferLog::kFileName, std::ios::binary);
+  void DirectDownload() override {
+    note("DirectDownload");
+    inner_->DirectDownload();
+    std::ifstream in(run::TransferLog::kFileName, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
     downloadLog_ = text::gbkToUtf8(bytes.str());
   }
-  void BitBtnUpLoadClick() override { note("BitBtnUpLoadClick"), inner_->BitBtnUpLoadClick(); }
+  void DirectUpload() override { note("DirectUpload"), inner_->DirectUpload(); }
   void ForwardToServerLevels() override { note("ForwardToServerLevels"), inner_->ForwardToServerLevels(); }
   bool ConnectAppSrv() override { return inner_->ConnectAppSrv(); }
   void AppSrvDownLoad() override { inner_->AppSrvDownLoad(); }
@@ -101,8 +101,8 @@ TEST(ProductionRun, CaseChangedOnBothSidesEndsAsTheServerHasIt) {
 
   ASSERT_GE(calls.size(), 3u) << view.logText();
   EXPECT_EQ(calls[0], "OpenNetworkLink");
-  EXPECT_EQ(calls[1], "BitBtnDownLoadClick");
-  EXPECT_EQ(calls[2], "BitBtnUpLoadClick") << "a completed download lets the upload run";
+  EXPECT_EQ(calls[1], "DirectDownload");
+  EXPECT_EQ(calls[2], "DirectUpload") << "a completed download lets the upload run";
 
   const std::string where = " from Child where 儿童内码='" + id + "'";
   auto localRow = Harness::rows(*local, "select 儿童姓名, 数据状态" + where).at(0);
@@ -120,4 +120,4 @@ TEST(ProductionRun, CaseChangedOnBothSidesEndsAsTheServerHasIt) {
 }
 
 }  // namespace
-}  // namespace casesync::downloadtest
+}  // namespace casesync::download::tests

@@ -9,7 +9,7 @@
 #include "support/SqliteFile.h"
 #include "upload/ForwardLevels.h"
 
-namespace casesync::forwardtest {
+namespace casesync::upload::forwardtests {
 
 namespace {
 
@@ -97,7 +97,7 @@ ForwardRun::ForwardRun(ForwardWorld& world, const text::LocalDateTime& now)
       TFormUpDownChild::Context{localFaults_, view_, host_, clock_, world.dir()});
 }
 
-void ForwardRun::forward() { LevelForwarding(*window_).ForwardToServerLevels(); }
+void ForwardRun::forward() { LevelForwarding(window_->run()).ForwardToServerLevels(); }
 
 std::vector<std::string> ForwardRun::texts() const {
   std::vector<std::string> out;
@@ -105,4 +105,4 @@ std::vector<std::string> ForwardRun::texts() const {
   return out;
 }
 
-}  // namespace casesync::forwardtest
+}  // namespace casesync::upload::forwardtests

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/ConfigHostServices.h"
+#include "host/ConfigHostServices.h"
 #include "fixtures/CaseGenerator.h"
 #include "support/FaultyConnection.h"
 #include "support/OneResultConnection.h"
@@ -24,7 +24,7 @@
 #include "text/SettableClock.h"
 #include "transfer/UpDownChild.h"
 
-namespace casesync::forwardtest {
+namespace casesync::upload::forwardtests {
 
 // Column -> text; nullopt for NULL.
 using Row = std::map<std::string, std::optional<std::string>>;
@@ -131,4 +131,4 @@ class ForwardRun {
   std::unique_ptr<TFormUpDownChild> window_;
 };
 
-}  // namespace casesync::forwardtest
+}  // namespace casesync::upload::forwardtests

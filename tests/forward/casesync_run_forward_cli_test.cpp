@@ -11,7 +11,7 @@
 #include "forward/ForwardWorld.h"
 #include "support/SqliteFile.h"
 
-namespace casesync::forwardtest {
+namespace casesync::upload::forwardtests {
 namespace {
 
 std::string slurp(const std::filesystem::path& file) {
@@ -50,4 +50,4 @@ TEST(CasesyncRunForwarding, OneRunForwardsToBothEnabledLevels) {
 }
 
 }  // namespace
-}  // namespace casesync::forwardtest
+}  // namespace casesync::upload::forwardtests

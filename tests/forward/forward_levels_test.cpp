@@ -10,7 +10,7 @@
 #include "support/ServerErrors.h"
 #include "upload/CaseRecord.h"
 
-namespace casesync::forwardtest {
+namespace casesync::upload::forwardtests {
 namespace {
 
 using testsupport::FaultyConnection;
@@ -329,4 +329,4 @@ TEST_F(Forwarding, LocalFailures) {
 }
 
 }  // namespace
-}  // namespace casesync::forwardtest
+}  // namespace casesync::upload::forwardtests

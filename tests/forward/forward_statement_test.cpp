@@ -4,7 +4,7 @@
 
 #include "upload/ForwardStatement.h"
 
-namespace casesync {
+namespace casesync::upload {
 namespace {
 
 using db::ColumnType;
@@ -52,4 +52,4 @@ TEST(ForwardStatement, LayoutNeedsTheCaseIdentifier) {
 }
 
 }  // namespace
-}  // namespace casesync
+}  // namespace casesync::upload

@@ -7,7 +7,7 @@
 #include "db/ConfiguredConnection.h"
 #include "db/RowEditor.h"
 #include "db/TsqlLexer.h"
-#include "entry/ConfigHostServices.h"
+#include "host/ConfigHostServices.h"
 #include "fixtures/Schema.h"
 #include "fixtures/TableRows.h"
 #include "support/ForwardingConnection.h"

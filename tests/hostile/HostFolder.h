@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "db/Connection.h"
-#include "entry/HeadlessRun.h"
+#include "transfer/HeadlessRun.h"
 #include "support/RecordingView.h"
 #include "support/TempDir.h"
 

@@ -10,8 +10,8 @@
 
 #include "config/ConfigReading.h"
 #include "config/Scramble.h"
-#include "net/ConnectionSettings.h"
-#include "net/TestServerDatabase.h"
+#include "config/ConnectionSettings.h"
+#include "net/ServerConnectionTest.h"
 #include "support/RecordingView.h"
 #include "support/SqliteFile.h"
 #include "support/TempDir.h"
@@ -26,6 +26,8 @@ std::string kvUp(const std::string& port, const std::string& dataSource = "10.1.
   return "[KvUp]\r\nProvider=SQLOLEDB.1\r\nUser ID=sa\r\nPassWord=" + password + "\r\nData Source=" + dataSource +
          "\r\nInitial Catalog=kvserver\r\nPort=" + port + "\r\n";
 }
+
+using config::ServerSettings;
 
 ServerSettings settingsOf(const std::string& ini) { return readUploadServerSettings(config::ConfigReading(ini, "KVINI.ini")); }
 
@@ -107,7 +109,7 @@ TEST_F(ConnectionTest, AttemptsAndTheMessageAfterADoubleFailure) {
         throw db::Error({db::ErrorRecord{"28000", "Login failed for user 'sa'.", 18456}});
       return testsupport::openSqliteFile(dir.file("up.db"));
     };
-    EXPECT_EQ(TestServerDatabase(configFile(), view, open), c.result);
+    EXPECT_EQ(ServerConnectionTest(configFile(), view, open), c.result);
     ASSERT_EQ(attempts.size(), c.tried.size());
     for (std::size_t i = 0; i < attempts.size(); ++i) {
       EXPECT_EQ(attempts[i].connectionString, c.tried[i]);
@@ -130,7 +132,7 @@ TEST_F(ConnectionTest, PasswordNeverReachesTheUser) {
   const auto open = [](std::string_view connectionString, std::chrono::seconds) -> std::unique_ptr<db::Connection> {
     throw std::runtime_error("cannot connect with " + std::string(connectionString));
   };
-  EXPECT_FALSE(TestServerDatabase(configFile(), view, open));
+  EXPECT_FALSE(ServerConnectionTest(configFile(), view, open));
   for (const auto& box : view.boxes()) EXPECT_EQ(box.text.find("s3cret"), std::string::npos) << box.text;
   for (const auto& line : view.log()) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
 }
@@ -139,7 +141,7 @@ TEST_F(ConnectionTest, RealBackends) {
   // An unknown provider, with a port so that the second attempt does not go
   // looking for a server on the network: both fail, nothing escapes.
   writeIni("[KvUp]\r\nProvider=NoSuchProvider\r\nData Source=10.1.2.3\r\nPort=1433\r\n");
-  EXPECT_FALSE(TestServerDatabase(configFile(), view));
+  EXPECT_FALSE(ServerConnectionTest(configFile(), view));
   EXPECT_EQ(view.boxes().size(), 1u);
 
   // An embedded database named by a relative file (a scrambled value, as a
@@ -152,9 +154,9 @@ TEST_F(ConnectionTest, RealBackends) {
   testsupport::TempDir elsewhere("net-cwd");
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(elsewhere.path());
-  const bool missingOpened = TestServerDatabase(configFile(), view);
+  const bool missingOpened = ServerConnectionTest(configFile(), view);
   testsupport::openSqliteFile(dir.file("up.db"));
-  const bool opened = TestServerDatabase(configFile(), view);
+  const bool opened = ServerConnectionTest(configFile(), view);
   std::filesystem::current_path(previous);
   EXPECT_FALSE(missingOpened);
   EXPECT_TRUE(opened);

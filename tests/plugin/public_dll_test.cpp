@@ -7,7 +7,7 @@
 
 #include "casesync/publicdll.h"
 #include "db/ConfiguredConnection.h"
-#include "entry/exports/PublicDllHostServices.h"
+#include "plugin/PublicDllHostServices.h"
 #include "support/TempDir.h"
 #include "transfer/WindowFixture.h"
 

@@ -35,10 +35,10 @@ class HookedSteps final : public RunSteps {
   explicit HookedSteps(std::function<void()> duringDownload) : duringDownload_(std::move(duringDownload)) {}
   bool OpenNetworkLink() override { return true; }
   bool CloseNetworkLink() override { return true; }
-  void BitBtnDownLoadClick() override {
+  void DirectDownload() override {
     if (duringDownload_) duringDownload_();
   }
-  void BitBtnUpLoadClick() override {}
+  void DirectUpload() override {}
   void ForwardToServerLevels() override {}
   bool ConnectAppSrv() override { return true; }
   void AppSrvDownLoad() override {}

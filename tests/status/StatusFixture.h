@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "entry/ConfigHostServices.h"
+#include "host/ConfigHostServices.h"
 #include "fixtures/TableRows.h"
 #include "status/DataTransfer.h"
 #include "support/RecordingConnection.h"

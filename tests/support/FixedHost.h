@@ -7,7 +7,7 @@
 #include <string>
 
 #include "db/ConfiguredConnection.h"
-#include "entry/HostServices.h"
+#include "host/HostServices.h"
 
 namespace casesync::testsupport {
 

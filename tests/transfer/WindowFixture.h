@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "db/Connection.h"
-#include "entry/ConfigHostServices.h"
+#include "host/ConfigHostServices.h"
 #include "support/RecordingView.h"
 #include "support/TempDir.h"
 #include "text/SettableClock.h"
@@ -67,11 +67,11 @@ class ScriptedSteps final : public RunSteps {
 
   bool OpenNetworkLink() override { return call("OpenNetworkLink", s_.linkUp); }
   bool CloseNetworkLink() override { return call("CloseNetworkLink", true); }
-  void BitBtnDownLoadClick() override {
-    call("BitBtnDownLoadClick", true);
-    if (s_.downloadFails) w_.UploadAllowed = false;
+  void DirectDownload() override {
+    call("DirectDownload", true);
+    if (s_.downloadFails) w_.run().state.UploadAllowed = false;
   }
-  void BitBtnUpLoadClick() override { call("BitBtnUpLoadClick", true); }
+  void DirectUpload() override { call("DirectUpload", true); }
   void ForwardToServerLevels() override { call("ForwardToServerLevels", true); }
   bool ConnectAppSrv() override { return call("ConnectAppSrv", s_.appServerReachable); }
   void AppSrvDownLoad() override { call("AppSrvDownLoad", true); }

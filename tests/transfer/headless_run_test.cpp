@@ -2,7 +2,7 @@
 // becomes the exit status of `casesync run`.
 #include <gtest/gtest.h>
 
-#include "entry/HeadlessRun.h"
+#include "transfer/HeadlessRun.h"
 #include "fixtures/TableRows.h"
 #include "transfer/WindowFixture.h"
 
@@ -37,7 +37,7 @@ TEST(HeadlessRun, OutcomeOfEachWayASessionCanEnd) {
        "[KvSQLData]\r\nData Source=127.0.0.1\r\nInitial Catalog=kv\r\n[KvUp]\r\nData Source=127.0.0.1\r\nInitial "
        "Catalog=kv\r\n",
        conforming, nothing, RunOutcome::ClosedBeforeRun},
-      {"error ends the run", ini, conforming, [](StepScript& s) { s.throwIn = "BitBtnDownLoadClick"; },
+      {"error ends the run", ini, conforming, [](StepScript& s) { s.throwIn = "DirectDownload"; },
        RunOutcome::Interrupted},
       {"application server unreachable", "[AppServer]\r\nSrvConType=1\r\n", conforming,
        [](StepScript& s) { s.appServerReachable = false; }, RunOutcome::Interrupted},

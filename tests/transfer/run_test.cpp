@@ -73,7 +73,7 @@ StepScript appServerUnreachable() {
   return s;
 }
 
-const Calls kDirectAll = {"OpenNetworkLink", "BitBtnDownLoadClick", "BitBtnUpLoadClick", "ForwardToServerLevels",
+const Calls kDirectAll = {"OpenNetworkLink", "DirectDownload", "DirectUpload", "ForwardToServerLevels",
                           "CloseNetworkLink"};
 const Calls kAppAll = {"ConnectAppSrv", "AppSrvDownLoad", "AppSrvUpLoad", "CloseSocketApp", "CloseNetworkLinkApp"};
 
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"direct_server_refuses_then_download_fails",
                 kRefusingServerIni,
                 downloadFails(),
-                {"OpenNetworkLink", "BitBtnDownLoadClick", "CloseNetworkLink"},
+                {"OpenNetworkLink", "DirectDownload", "CloseNetworkLink"},
                 {"", " 验证数据库失败,请联系维护人员!"},
                 true,
                 true},
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"direct_download_failure_skips_upload_and_forwarding",
                 kPlainIni,
                 downloadFails(),
-                {"OpenNetworkLink", "BitBtnDownLoadClick", "CloseNetworkLink"},
+                {"OpenNetworkLink", "DirectDownload", "CloseNetworkLink"},
                 {},
                 true,
                 false},
@@ -138,7 +138,7 @@ TEST(Run, DirectRunShowsGaugeAndWaitCursorThenHidesThem) {
   EXPECT_EQ(f.view.progress(), 0);
   EXPECT_FALSE(f.view.label1Visible());
   EXPECT_TRUE(f.local->query("select 1")->next());
-  EXPECT_TRUE(window->KVServer().isConnected()) << "the download server was connected for the steps";
+  EXPECT_TRUE(window->run().KVServer().isConnected()) << "the download server was connected for the steps";
 }
 
 TEST(Run, UnreachableApplicationServerLeavesTheGaugeShownAtZero) {
@@ -161,13 +161,13 @@ TEST(Run, ErrorInAStepEndsTheRunWithoutReleasingTheLink) {
   for (const Case& c : std::vector<Case>{{"Windows socket error: 10061, on API 'connect'", 1}, {"disk full", 0}}) {
     WindowFixture f;
     StepScript script;
-    script.throwIn = "BitBtnUpLoadClick";
+    script.throwIn = "DirectUpload";
     script.errorText = c.errorText;
     auto window = f.showWindow();
     window->setSteps(std::make_unique<ScriptedSteps>(*window, script));
     window->dispatch([&] { window->BitBtnConServerClick(); });
 
-    EXPECT_EQ(script.calls, (Calls{"OpenNetworkLink", "BitBtnDownLoadClick", "BitBtnUpLoadClick"}));
+    EXPECT_EQ(script.calls, (Calls{"OpenNetworkLink", "DirectDownload", "DirectUpload"}));
     EXPECT_FALSE(window->runCompleted());
     EXPECT_EQ(window->lastError(), c.errorText);
     EXPECT_EQ(f.view.boxes().size(), c.boxes) << "only a text containing \"socket error\" shows the message";

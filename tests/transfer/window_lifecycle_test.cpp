@@ -135,9 +135,9 @@ TEST(WindowLifecycle, UnitCodeIsPaddedToTenAndLongFromEightCharacters) {
                                          {"320102010512", "320102010512", true}}) {
     WindowFixture f(c.code);
     auto window = f.showWindow();
-    EXPECT_EQ(window->PaddedUnitCode, c.padded);
-    EXPECT_EQ(window->UnitCodePattern, c.code + "%");
-    EXPECT_EQ(window->LongUnitCode, c.longCode) << c.code;
+    EXPECT_EQ(window->run().state.PaddedUnitCode, c.padded);
+    EXPECT_EQ(window->run().state.UnitCodePattern, c.code + "%");
+    EXPECT_EQ(window->run().state.LongUnitCode, c.longCode) << c.code;
   }
 }
 
@@ -146,15 +146,15 @@ TEST(WindowLifecycle, LastDownloadTimeComesFromTheChildDownFlag) {
   // The upload writes the date with a trailing blank; both forms must read.
   fixtures::insertDateFlag(*f.local, {"ChildDown", "儿童个案下载时间", "2024-03-01 ", "10:20:30.456", "1"});
   auto window = f.showWindow();
-  EXPECT_EQ(window->LastDownTime, (text::LocalDateTime{2024, 3, 1, 10, 20, 30, 456}));
-  EXPECT_EQ(window->MaxCount, 1000);
+  EXPECT_EQ(window->run().state.LastDownTime, (text::LocalDateTime{2024, 3, 1, 10, 20, 30, 456}));
+  EXPECT_EQ(window->run().state.MaxCount, 1000);
   EXPECT_TRUE(window->connectAvailable());
 }
 
 TEST(WindowLifecycle, WithoutChildDownFlagTheLastDownloadIsTheEarliestDate) {
   WindowFixture f;
   auto window = f.showWindow();
-  EXPECT_EQ(window->LastDownTime, text::LocalDateTime{});
+  EXPECT_EQ(window->run().state.LastDownTime, text::LocalDateTime{});
   EXPECT_TRUE(window->connectAvailable());
 }
 
@@ -186,7 +186,7 @@ TEST(WindowLifecycle, BrokenSettingOrFlagEndsShowingWithoutAConnectButton) {
 
 TEST(WindowLifecycle, BatchSizeIsReadFromTheConfiguration) {
   WindowFixture f("32010201", std::string(kPlainIni) + "[AppServer]\r\nMaxCount=250\r\n");
-  EXPECT_EQ(f.showWindow()->MaxCount, 250);
+  EXPECT_EQ(f.showWindow()->run().state.MaxCount, 250);
 }
 
 TEST(WindowLifecycle, ServerAddressesOfThisComputerLeaveOnlyTheCloseButton) {
@@ -212,7 +212,7 @@ TEST(WindowLifecycle, ApplicationServerModeSkipsTheAddressCheck) {
                   "[KvSQLData]\r\nData Source=127.0.0.1\r\nInitial Catalog=kv\r\n"
                   "[KvUp]\r\nData Source=127.0.0.1\r\nInitial Catalog=kv\r\n");
   auto window = f.showWindow();
-  EXPECT_EQ(window->ConnectMode, "1");
+  EXPECT_EQ(window->run().state.ConnectMode, "1");
   EXPECT_TRUE(f.view.boxes().empty());
   EXPECT_TRUE(window->connectAvailable());
 }
@@ -239,20 +239,21 @@ TEST(WindowLifecycle, ErrorsBeforeTheWindowIsShownGoToTheCaller) {
 TEST(WindowLifecycle, LogLinesCarryTheTimestampTheirOwnBlanksAndNothingElse) {
   WindowFixture f;
   auto window = f.showWindow();
-  window->logStamped("  正在连接服务器!");
-  window->logNote("获取辖区变化数据...");
-  window->logEmpty();
-  window->logTimeOnly("  正在上传儿童个案数据...");
+  window->run().logStamped("  正在连接服务器!");
+  window->run().logNote("获取辖区变化数据...");
+  window->run().logEmpty();
+  window->run().logTimeOnly("  正在上传儿童个案数据...");
   EXPECT_EQ(f.view.log(), (std::vector<std::string>{"2024-06-01 09:30:15  正在连接服务器!", "获取辖区变化数据...", "",
                                                      "09:30:15  正在上传儿童个案数据..."}));
-  EXPECT_EQ(window->timestamp(), "2024-06-01 09:30:15");
+  EXPECT_EQ(window->run().timestamp(), "2024-06-01 09:30:15");
 }
 
-TEST(WindowLifecycle, ExecLocalSqlReportsFailureAsTrue) {
+TEST(WindowLifecycle, ExecLocalSqlTellsWhetherTheStatementRan) {
   WindowFixture f;
   auto window = f.showWindow();
-  EXPECT_FALSE(window->ExecLocalSql("update Rqbz set 最新下载='1'"));
-  EXPECT_TRUE(window->ExecLocalSql("update NoSuchTable set x=1"));
+  EXPECT_TRUE(window->run().ExecLocalSql("update Rqbz set 最新下载='1'"));
+  EXPECT_FALSE(window->run().ExecLocalSql("update NoSuchTable set x=1"));
+  EXPECT_FALSE(window->stepFailed()) << "a failed statement alone does not mark the run";
 }
 
 }  // namespace

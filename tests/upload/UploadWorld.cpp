@@ -16,7 +16,7 @@
 #include "text/Gbk.h"
 #include "upload/DirectUpload.h"
 
-namespace casesync::uploadtest {
+namespace casesync::upload::tests {
 
 namespace {
 
@@ -218,18 +218,18 @@ UploadRun::UploadRun(UploadWorld& world, int maxCount, std::string unitCode, Red
 
   window_ = std::make_unique<TFormUpDownChild>(
       TFormUpDownChild::Context{*localStatements_, view_, host_, clock_, world.dir()});
-  window_->KVServer().setConnectionString(host_.serverConnectionString);
-  window_->KVServer().adopt(std::make_unique<testsupport::ForwardingConnection>(static_cast<db::Connection&>(*serverStatements_)));
+  window_->run().KVServer().setConnectionString(host_.serverConnectionString);
+  window_->run().KVServer().adopt(std::make_unique<testsupport::ForwardingConnection>(static_cast<db::Connection&>(*serverStatements_)));
 
   // What showing the window works out from the unit code and the settings.
-  window_->ServerTime = kServerTime;
-  window_->LongUnitCode = text::gbkLength(unitCode) >= 8;
-  window_->PaddedUnitCode = unitCode.size() >= 10 ? unitCode : unitCode + std::string(10 - unitCode.size(), '0');
-  window_->MaxCount = maxCount;
+  window_->run().state.ServerTime = kServerTime;
+  window_->run().state.LongUnitCode = text::gbkLength(unitCode) >= 8;
+  window_->run().state.PaddedUnitCode = unitCode.size() >= 10 ? unitCode : unitCode + std::string(10 - unitCode.size(), '0');
+  window_->run().state.MaxCount = maxCount;
 }
 
 UploadRun::~UploadRun() { window_.reset(); }
 
-void UploadRun::upload() { DirectUpload(*window_).BitBtnUpLoadClick(); }
+void UploadRun::upload() { upload::DirectUpload(window_->run()).run(); }
 
-}  // namespace casesync::uploadtest
+}  // namespace casesync::upload::tests

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/HostServices.h"
+#include "host/HostServices.h"
 #include "fixtures/CaseGenerator.h"
 #include "support/FaultyConnection.h"
 #include "support/RecordingConnection.h"
@@ -26,7 +26,7 @@
 #include "text/SettableClock.h"
 #include "transfer/UpDownChild.h"
 
-namespace casesync::uploadtest {
+namespace casesync::upload::tests {
 
 inline constexpr const char* kUnitCode = "32010201";
 inline constexpr const char* kPaddedUnitCode = "3201020100";
@@ -123,7 +123,7 @@ class UploadRun {
   TFormUpDownChild& window() { return *window_; }
   TestHost& host() { return host_; }
 
-  // BitBtnUpLoadClick, as the run calls it.
+  // DirectUpload, as the run calls it.
   void upload();
 
  private:
@@ -138,4 +138,4 @@ class UploadRun {
   std::unique_ptr<TFormUpDownChild> window_;
 };
 
-}  // namespace casesync::uploadtest
+}  // namespace casesync::upload::tests

@@ -2,7 +2,7 @@
 
 #include "upload/FailureClassifier.h"
 
-namespace casesync {
+namespace casesync::upload {
 namespace {
 
 using Kind = UploadFailure::Kind;
@@ -46,4 +46,4 @@ TEST(FailureClassifier, ConnectionFailureIsFoundAnywhereInTheList) {
 }
 
 }  // namespace
-}  // namespace casesync
+}  // namespace casesync::upload

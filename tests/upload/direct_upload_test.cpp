@@ -14,7 +14,7 @@
 #include "transfer/ProductionSteps.h"
 #include "upload/UploadWorld.h"
 
-namespace casesync::uploadtest {
+namespace casesync::upload::tests {
 namespace {
 
 namespace errors = testsupport::serverErrors;
@@ -297,7 +297,7 @@ TEST(DirectUpload, TheRunsProductionStepIsTheDirectUpload) {
   UploadWorld world;
   world.addPendingCases(3);
   UploadRun run(world);
-  makeProductionSteps(run.window())->BitBtnUpLoadClick();
+  makeProductionSteps(run.window())->DirectUpload();
   EXPECT_EQ(world.serverDepartment()["传输情况"], "3/3");
 }
 
@@ -604,4 +604,4 @@ TEST(DirectUpload, LocalFailuresEndTheUploadWithTheirLines) {
 }
 
 }  // namespace
-}  // namespace casesync::uploadtest
+}  // namespace casesync::upload::tests

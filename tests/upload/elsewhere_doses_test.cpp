@@ -2,7 +2,7 @@
 
 #include "upload/ElsewhereDoses.h"
 
-namespace casesync {
+namespace casesync::upload {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -62,4 +62,4 @@ TEST(ElsewhereDoses, LinesSplitAndJoinLikeTheHostsLists) {
 }
 
 }  // namespace
-}  // namespace casesync
+}  // namespace casesync::upload

@@ -7,7 +7,7 @@
 #include "support/ServerErrors.h"
 #include "upload/UploadWorld.h"
 
-namespace casesync::uploadtest {
+namespace casesync::upload::tests {
 namespace {
 
 using testsupport::StatementPattern;
@@ -93,4 +93,4 @@ TEST(UploadFaults, LostLineAtAnyStatementLosesNothingOnceTheNextUploadRan) {
 }
 
 }  // namespace
-}  // namespace casesync::uploadtest
+}  // namespace casesync::upload::tests

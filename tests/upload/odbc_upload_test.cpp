@@ -8,7 +8,7 @@
 #include "support/SqliteFile.h"
 #include "upload/UploadWorld.h"
 
-namespace casesync::uploadtest {
+namespace casesync::upload::tests {
 namespace {
 
 using Table = std::vector<std::vector<std::string>>;
@@ -73,4 +73,4 @@ TEST(UploadThroughOdbc, LeavesTheSameStateAsTheDirectBackend) {
 }
 
 }  // namespace
-}  // namespace casesync::uploadtest
+}  // namespace casesync::upload::tests

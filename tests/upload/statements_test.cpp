@@ -7,7 +7,7 @@
 #include "upload/UploadBookkeeping.h"
 #include "upload/UploadStatements.h"
 
-namespace casesync {
+namespace casesync::upload {
 namespace {
 
 const char* kStamp = "2024-05-06 07:08:09.010";
@@ -94,4 +94,4 @@ TEST(CaseLayout, MissingColumnTheUploadAddressesIsAClearError) {
 }
 
 }  // namespace
-}  // namespace casesync
+}  // namespace casesync::upload

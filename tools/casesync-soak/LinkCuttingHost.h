@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "entry/HostServices.h"
+#include "host/HostServices.h"
 
 namespace casesync::soak {
 

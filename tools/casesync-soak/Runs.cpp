@@ -12,8 +12,8 @@
 #include "FileLogView.h"
 #include "LinkCuttingHost.h"
 #include "db/Connection.h"
-#include "entry/ConfigHostServices.h"
-#include "entry/HeadlessRun.h"
+#include "host/ConfigHostServices.h"
+#include "transfer/HeadlessRun.h"
 #include "text/SystemClock.h"
 #include "transfer/ProductionSteps.h"
 

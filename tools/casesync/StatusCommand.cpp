@@ -17,7 +17,7 @@
 #include "StatusConsoleView.h"
 #include "Subcommand.h"
 #include "db/Connection.h"
-#include "entry/ConfigHostServices.h"
+#include "host/ConfigHostServices.h"
 #include "status/DataTransfer.h"
 #include "status/ProductionDataTranRemote.h"
 #include "status/StatusTable.h"

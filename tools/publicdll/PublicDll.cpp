@@ -10,7 +10,7 @@
 #include <string>
 #include <system_error>
 
-#include "entry/ConfigHostServices.h"
+#include "host/ConfigHostServices.h"
 #include "text/Calendar.h"
 
 namespace {

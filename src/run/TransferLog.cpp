@@ -1,10 +1,10 @@
-#include "transfer/TransferLog.h"
+#include "run/TransferLog.h"
 
 #include <system_error>
 
 #include "text/Gbk.h"
 
-namespace casesync {
+namespace casesync::run {
 
 namespace {
 
@@ -60,4 +60,4 @@ bool TransferLog::save(const std::filesystem::path& file) {
   return !out.fail();
 }
 
-}  // namespace casesync
+}  // namespace casesync::run

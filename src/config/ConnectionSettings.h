@@ -14,10 +14,9 @@
 #include <string>
 
 namespace casesync::config {
-class ConfigReading;
-}
 
-namespace casesync::net {
+class ConfigReading;
+
 
 struct ServerSettings {
   std::string provider, userId, password, dataSource, initialCatalog, port;
@@ -37,4 +36,4 @@ std::string composeConnectionString(const ServerSettings& settings);
 // password (nor a port: it is only tried when none is configured).
 std::string composeIntegratedSecurityString(const ServerSettings& settings);
 
-}  // namespace casesync::net
+}  // namespace casesync::config

@@ -1,11 +1,11 @@
-#include "net/TestServerDatabase.h"
+#include "net/ServerConnectionTest.h"
 
 #include <exception>
 #include <filesystem>
 #include <optional>
 
+#include "config/ConnectionSettings.h"
 #include "db/SqliteDataSource.h"
-#include "net/ConnectionSettings.h"
 
 namespace casesync::net {
 
@@ -32,28 +32,29 @@ bool attempt(const ConnectionOpener& open, const std::string& composed, const st
 
 }  // namespace
 
-bool TestServerDatabase(const config::ConfigFile& configFile, Dialogs& dialogs) {
-  return TestServerDatabase(configFile, dialogs, [](std::string_view connectionString, std::chrono::seconds timeout) {
+bool ServerConnectionTest(const config::ConfigFile& configFile, Dialogs& dialogs) {
+  return ServerConnectionTest(configFile, dialogs, [](std::string_view connectionString, std::chrono::seconds timeout) {
     return db::openConnection(connectionString, timeout);
   });
 }
 
-bool TestServerDatabase(const config::ConfigFile& configFile, Dialogs& dialogs, const ConnectionOpener& open) {
+bool ServerConnectionTest(const config::ConfigFile& configFile, Dialogs& dialogs, const ConnectionOpener& open) {
   // A configuration file that cannot be read leaves nothing to connect to;
   // it ends like two failed attempts rather than escaping to the caller.
-  std::optional<ServerSettings> settings;
+  std::optional<config::ServerSettings> settings;
   try {
-    settings = readUploadServerSettings(configFile.open());
+    settings = config::readUploadServerSettings(configFile.open());
   } catch (const std::exception&) {
   }
 
   if (settings) {
-    if (attempt(open, composeConnectionString(*settings), configFile.hostDir())) return true;
+    if (attempt(open, config::composeConnectionString(*settings), configFile.hostDir())) return true;
     // A login refused for its password may still be let in as the Windows
     // account. That form cannot name a port, so with a port given the same
     // string is simply tried once more.
     const std::string second =
-        settings->port.empty() ? composeIntegratedSecurityString(*settings) : composeConnectionString(*settings);
+        settings->port.empty() ? config::composeIntegratedSecurityString(*settings)
+                               : config::composeConnectionString(*settings);
     if (attempt(open, second, configFile.hostDir())) return true;
   }
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "entry/HostServices.h"
+#include "host/HostServices.h"
 
 namespace casesync {
 

@@ -1,4 +1,4 @@
-#include "transfer/ServerKind.h"
+#include "host/ServerKind.h"
 
 namespace casesync {
 

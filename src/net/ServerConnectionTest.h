@@ -1,4 +1,4 @@
-// TestServerDatabase: the connection test. Opens the upload database that
+// ServerConnectionTest: the connection test. Opens the upload database that
 // [KvUp] describes and tells whether that worked; the link-up runs it to
 // decide whether a line counts as usable. The run itself connects through the
 // host's services, not through this.
@@ -22,7 +22,7 @@
 
 #include "config/ConfigFile.h"
 #include "db/Connection.h"
-#include "entry/Dialogs.h"
+#include "host/Dialogs.h"
 
 namespace casesync::net {
 
@@ -35,7 +35,7 @@ using ConnectionOpener =
 
 // True when a connection to the [KvUp] database could be opened; false after
 // the message box. Never throws.
-bool TestServerDatabase(const config::ConfigFile& configFile, Dialogs& dialogs);
-bool TestServerDatabase(const config::ConfigFile& configFile, Dialogs& dialogs, const ConnectionOpener& open);
+bool ServerConnectionTest(const config::ConfigFile& configFile, Dialogs& dialogs);
+bool ServerConnectionTest(const config::ConfigFile& configFile, Dialogs& dialogs, const ConnectionOpener& open);
 
 }  // namespace casesync::net

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "entry/ConfigHostServices.h"
+#include "host/ConfigHostServices.h"
 #include "support/TempDir.h"
 
 namespace casesync {

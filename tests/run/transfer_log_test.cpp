@@ -5,9 +5,9 @@
 
 #include "support/TempDir.h"
 #include "text/Gbk.h"
-#include "transfer/TransferLog.h"
+#include "run/TransferLog.h"
 
-namespace casesync {
+namespace casesync::run {
 namespace {
 
 std::string bytesOf(const std::filesystem::path& file) {
@@ -34,4 +34,4 @@ TEST(TransferLog, SaveReplacesTheFileWithGbkLinesEndedByCrLf) {
 }
 
 }  // namespace
-}  // namespace casesync
+}  // namespace casesync::run

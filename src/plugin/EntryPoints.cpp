@@ -1,9 +1,9 @@
-#include "entry/exports/EntryPoints.h"
+#include "plugin/EntryPoints.h"
 
 #include <memory>
 
-#include "entry/exports/HostConnection.h"
-#include "entry/exports/PublicDllHostServices.h"
+#include "plugin/HostConnection.h"
+#include "plugin/PublicDllHostServices.h"
 #include "net/NetworkLink.h"
 #include "status/DataTransfer.h"
 #include "status/ProductionDataTranRemote.h"

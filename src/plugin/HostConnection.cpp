@@ -1,4 +1,4 @@
-#include "entry/exports/HostConnection.h"
+#include "plugin/HostConnection.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,4 +1,4 @@
-#include "entry/exports/PublicDllHostServices.h"
+#include "plugin/PublicDllHostServices.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "entry/HeadlessRun.h"
+#include "transfer/HeadlessRun.h"
 
 #include <exception>
 

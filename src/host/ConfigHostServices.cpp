@@ -1,4 +1,4 @@
-#include "entry/ConfigHostServices.h"
+#include "host/ConfigHostServices.h"
 
 #include <stdexcept>
 

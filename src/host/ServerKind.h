@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "db/ConfiguredConnection.h"
-#include "entry/HostServices.h"
+#include "host/HostServices.h"
 
 namespace casesync {
 

@@ -1,15 +1,15 @@
-#include "net/ConnectionSettings.h"
+#include "config/ConnectionSettings.h"
 
 #include "config/ConfigReading.h"
 #include "config/Settings.h"
 #include "db/ConnectionString.h"
 
-namespace casesync::net {
+namespace casesync::config {
 
 using db::connectionStringValue;
 
 ServerSettings readUploadServerSettings(const config::ConfigReading& reading) {
-  namespace s = config::setting;
+  namespace s = setting;
   ServerSettings settings;
   settings.provider = reading.ReadConfigString(s::KvUpProvider);
   settings.userId = reading.readDecoded(s::KvUpUserId);
@@ -35,4 +35,4 @@ std::string composeIntegratedSecurityString(const ServerSettings& s) {
          ";Data Source=" + connectionStringValue(s.dataSource) + ";";
 }
 
-}  // namespace casesync::net
+}  // namespace casesync::config

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace casesync {
+namespace casesync::run {
 
 class TransferLog {
  public:
@@ -41,4 +41,4 @@ class TransferLog {
   std::filesystem::path spoolFile_;
 };
 
-}  // namespace casesync
+}  // namespace casesync::run

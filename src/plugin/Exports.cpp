@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "casesync/casesync.h"
-#include "entry/exports/EntryPoints.h"
+#include "plugin/EntryPoints.h"
 
 namespace {
 

@@ -17,15 +17,15 @@
 #include <string>
 #include <string_view>
 
-#include "entry/HostServices.h"
-#include "net/ConnectionSettings.h"
+#include "host/HostServices.h"
+#include "config/ConnectionSettings.h"
 
 namespace casesync {
 
 // A kind without a ConnectionString key is composed as the connection test
 // composes the [KvUp] string.
-using net::composeConnectionString;
-using net::ServerSettings;
+using config::composeConnectionString;
+using config::ServerSettings;
 
 class ConfigHostServices final : public HostServices {
  public:

@@ -171,13 +171,13 @@ int main(int argc, char** argv) {
   text::SettableClock clock{text::LocalDateTime{2024, 6, 1, 9, 30, 15, 0}};
 
   // One step as a run performs it: a shown window, a connected session, the step.
-  auto runPhase = [&](const char* name, std::size_t cases, void (AppSrvSession::*step)()) {
+  auto runPhase = [&](const char* name, std::size_t cases, void (appserver::AppSrvSession::*step)()) {
     TFormUpDownChild window({*local, view, host, clock, dir.path()});
     window.dispatch([&] { window.FormShow(); });
     proxy.resetCounters();
     const double cpu0 = ownCpuSeconds() + processCpuSeconds(server.pid());
     const auto started = std::chrono::steady_clock::now();
-    AppSrvSession session(window);
+    appserver::AppSrvSession session(window.run());
     bool failed = !session.ConnectAppSrv();
     if (!failed) window.dispatch([&] { (session.*step)(); });
     failed = failed || window.stepFailed();
@@ -187,8 +187,8 @@ int main(int argc, char** argv) {
     return Phase{name, cases, wall, cpu, proxy.counters().exchanges.load(),
                  proxy.counters().bytesUp.load() + proxy.counters().bytesDown.load(), failed};
   };
-  const Phase phases[] = {runPhase("wan down", s.down, &AppSrvSession::AppSrvDownLoad),
-                          runPhase("wan up", s.up, &AppSrvSession::AppSrvUpLoad)};
+  const Phase phases[] = {runPhase("wan down", s.down, &appserver::AppSrvSession::AppSrvDownLoad),
+                          runPhase("wan up", s.up, &appserver::AppSrvSession::AppSrvUpLoad)};
 
   const double rtt = 2 * s.delayMs / 1000.0, bitsPerSecond = s.mbit * 1e6;
   std::printf("link: %.0f ms each way (round trip %.0f ms), %.2f Mbit/s each way\n", s.delayMs, rtt * 1000, s.mbit);

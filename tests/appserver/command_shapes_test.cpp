@@ -43,9 +43,15 @@ TEST(CommandShapes, UploadCommandsCarryTheirValues) {
   recogniseChildFieldList(ServerChildFields);
 
   const std::string ids = (idListEntry("3") + idListEntry("2") + idListEntry("O'1")).substr(1);
-  const BatchVerification v = recogniseBatchVerification(verifyQuery("2024-06-01 09:30:00", ids));
+  const BatchVerification v = recogniseBatchVerification(verifyQuery("2024-06-01 09:30:00", ids, "O'Unit0100"));
   EXPECT_EQ(v.uploadTime, "2024-06-01 09:30:00");
+  EXPECT_EQ(v.currentLocation.value_or(""), "O'Unit0100");
   EXPECT_EQ(v.ids, (std::vector<std::string>{"3", "2", "O'1"}));
+  // The verification of earlier plug-ins, which name no unit, is still understood.
+  const BatchVerification older = recogniseBatchVerification(
+      "SELECT 儿童内码 FROM Child WHERE 上传时间 = '2024-06-01 09:30:00' AND 儿童内码 IN (" + ids + ")");
+  EXPECT_FALSE(older.currentLocation.has_value());
+  EXPECT_EQ(older.ids, v.ids);
 
   EXPECT_EQ(recogniseBatchDelete(deleteBatchStatement(ids)).ids, v.ids);
   EXPECT_EQ(recogniseBatchDelete(deleteBatchStatement("'1'")).ids, std::vector<std::string>{"1"});

@@ -256,7 +256,7 @@ TEST(HostileRequests, EachTokenSeesItsOwnBusiness) {
   const std::string both = "'" + f.idOf(f.casesA[0]) + "','" + f.idOf(f.casesB[0]) + "'";
   const std::string uploadTime = "2024-05-30 08:00:00";
   auto verify = f.post("/provider/OraAddProvider/open",
-                       json{{"command", appserver::verifyQuery(uploadTime, both)}, {"fetchRows", true}}.dump(), kTokenA);
+                       json{{"command", appserver::verifyQuery(uploadTime, both, "3201020100")}, {"fetchRows", true}}.dump(), kTokenA);
   ASSERT_EQ(verify->status, 200) << verify->body;
   const auto found = appserver::packetFromJson(json::parse(verify->body).at("packet"));
   ASSERT_EQ(found.rows.size(), 1u);

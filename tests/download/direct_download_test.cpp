@@ -245,7 +245,7 @@ TEST_F(DirectDownloadMerge, EveryKindOfCaseEndsAsTheServerHasIt) {
 // of trunc(250 x 1.01) = 252 and gains one per case, ending full.
 TEST_F(DirectDownloadMerge, GaugeStartsAtOnePercentOfTheCountAndFillsWithTheLastCase) {
   for (int i = 0; i < 250; ++i) put(serverCase(gen));
-  DirectDownload(h.form()).BitBtnDownLoadClick();
+  download::DirectDownload(h.form().run()).run();
   const auto& events = h.view().events();
   const auto max = std::find(events.begin(), events.end(), "progress.max:252");
   ASSERT_NE(max, events.begin());

@@ -13,7 +13,7 @@
 #include "fixtures/CaseWriter.h"
 #include "text/Calendar.h"
 
-namespace casesync::downloadtest {
+namespace casesync::download::tests {
 namespace {
 
 constexpr const char* kUnitB = "3201020100";  // the harness's unit, padded
@@ -44,8 +44,8 @@ TEST(DownloadLookBack, ACaseUploadedDuringOurDownloadArrivesOnTheNextRun) {
                           Setting{"garbled", "[AppServer]\r\nDownLookBack=two hours\r\n", true}}) {
     SCOPED_TRACE(s.name);
     Harness h(std::string("overlap-") + s.name, {.unitCode = "32010201", .serverIndexes = true, .iniText = s.ini});
-    DirectDownload(h.form()).BitBtnDownLoadClick();  // unit B's run: its download
-    const text::LocalDateTime lastDown = h.form().LastDownTime;
+    download::DirectDownload(h.form().run()).run();  // unit B's run: its download
+    const text::LocalDateTime lastDown = h.form().run().state.LastDownTime;
 
     fixtures::CaseGenerator gen;
     // Unit A's run began 30 s before B's download and uploads, while B
@@ -75,8 +75,8 @@ TEST(DownloadLookBack, ACaseUploadedDuringOurDownloadArrivesOnTheNextRun) {
     edited["修改日期"] = at(lastDown, 10);
     h.putLocalCase(edited);
 
-    DirectDownload(h.form()).BitBtnDownLoadClick();  // B's next run
-    EXPECT_TRUE(h.form().UploadAllowed);
+    download::DirectDownload(h.form().run()).run();  // B's next run
+    EXPECT_TRUE(h.form().run().state.UploadAllowed);
     EXPECT_EQ(localNote(h, moved.text("儿童内码")) == moved.text("备注"), s.arrives);
     EXPECT_EQ(localNote(h, edited.text("儿童内码")), "B 的新修改");
     EXPECT_EQ(Harness::rows(h.localDb(), "select 数据状态 from Child where 儿童内码='" + edited.text("儿童内码") + "'")
@@ -117,4 +117,4 @@ TEST(DownloadLookBack, TakesFromTheMarginOnlyWhatIsMissingOrNewer) {
 }
 
 }  // namespace
-}  // namespace casesync::downloadtest
+}  // namespace casesync::download::tests

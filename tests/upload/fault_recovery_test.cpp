@@ -56,7 +56,9 @@ std::size_t cleanStatementCount(bool serverSide) {
 void expectNothingMarkedThatTheServerLacks(UploadWorld& world, const std::vector<std::string>& ids) {
   for (const std::string& id : ids) {
     const Row local = *world.localCase(id);
-    if (local.at("数据状态") == "F" || local.at("上传标志") == "9") EXPECT_TRUE(world.serverCase(id)) << id;
+    if (local.at("数据状态") == "F" || local.at("上传标志") == "9") {
+      EXPECT_TRUE(world.serverCase(id)) << id;
+    }
   }
 }
 

@@ -195,6 +195,10 @@ DataPacket readVerification(db::Connection& db, const Caller& caller, const Batc
                     sqlName(kCaseId) + " IN (" + placeholders(v.ids.size()) + ")";
   std::vector<db::Value> params{db::Value(v.uploadTime)};
   for (auto& id : textValues(v.ids)) params.push_back(std::move(id));
+  if (v.currentLocation) {
+    sql += " AND " + sqlName(kCurrentLocation) + "=?";
+    params.emplace_back(*v.currentLocation);
+  }
   appendLocationScope(sql, params, jurisdictionOf(caller));
   return readAll(db, sql, params);
 }

@@ -153,9 +153,16 @@ ChildFieldList recogniseChildFieldList(std::string_view command) {
 }
 
 BatchVerification recogniseBatchVerification(std::string_view command) {
-  auto c = match("SELECT 儿童内码 FROM Child WHERE 上传时间 = '{time}' AND 儿童内码 IN ($ids)", command);
+  // Plug-ins of this version name their unit's code, so that a case another
+  // unit sent in the same minute is not taken for theirs; earlier versions,
+  // still running in the county beside this one, do not.
+  auto c = match("SELECT 儿童内码 FROM Child WHERE 上传时间 = '{time}' AND 现位置 = '{unit}' AND 儿童内码 IN ($ids)",
+                 command);
+  if (!c) c = match("SELECT 儿童内码 FROM Child WHERE 上传时间 = '{time}' AND 儿童内码 IN ($ids)", command);
   if (!c) refuse("OraAddProvider opens the field list or the verification query");
-  return {c->values.at("time"), std::move(c->ids)};
+  std::optional<std::string> unit;
+  if (auto u = c->values.find("unit"); u != c->values.end()) unit = u->second;
+  return {c->values.at("time"), std::move(unit), std::move(c->ids)};
 }
 
 BatchDelete recogniseBatchDelete(std::string_view command) {

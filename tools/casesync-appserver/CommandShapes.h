@@ -33,9 +33,11 @@ struct DownloadPage {
 // OraAddProvider open: the server's Child fields, no rows ("SELECT * FROM Child").
 struct ChildFieldList {};
 
-// OraAddProvider open: which of the batch's cases arrived with `uploadTime`.
+// OraAddProvider open: which of the batch's cases arrived with `uploadTime`
+// (and, when named, with the uploading unit's code as current location).
 struct BatchVerification {
   std::string uploadTime;
+  std::optional<std::string> currentLocation;
   std::vector<std::string> ids;
 };
 

@@ -73,7 +73,11 @@ HostFolder::HostFolder(std::string_view label, std::string unitCode)
   local_ = db::openConnection("Provider=SQLite;Data Source=" + (path() / "local.db").string());
   server_ = db::openConnection("Provider=SQLite;Data Source=" + (path() / "server.db").string());
   fixtures::createLocalSchema(*local_);
-  fixtures::createServerSchema(*server_);
+  // Hostile values are as long as they like (10 kB): the server's text
+  // columns are varchar(max) here, its other columns typed as ever.
+  fixtures::ServerSchemaOptions schema;
+  schema.textWidths = false;
+  fixtures::createServerSchema(*server_, schema);
   fixtures::insertVaccineTable(*local_);  // the pre-flight check insists on the vaccine codes
   // The last download was before any server case of the tests was uploaded.
   db::insertRow(*local_, "Rqbz", std::vector<std::string>{"日期标志", "发生日期", "发生时间", "最新下载"},

@@ -166,6 +166,9 @@ int main(int argc, char** argv) {
   }
 
   auto local = testsupport::openSqliteFile(localFile);
+  // As in the other benchmarks: with FULL every autocommit of the merge waits
+  // for a disk sync, and the figure would measure the disk, not the link.
+  local->execute("PRAGMA synchronous=NORMAL");
   testsupport::QuietView view;
   ConfigHostServices host(dir.path(), ShareData{kUnit, 0});
   text::SettableClock clock{text::LocalDateTime{2024, 6, 1, 9, 30, 15, 0}};

@@ -6,7 +6,7 @@
 // ratio of the two: what the link costs in waiting beyond the least any
 // exchange of those bytes in those round trips must cost.
 //
-//   bench_wan [--delay-ms D] [--mbit R] [--down N] [--up M] [--no-compress]
+//   bench_wan [--delay-ms D] [--mbit R] [--down N] [--up M]
 //             defaults: 25 ms each way, 2 Mbit/s, 10 000 cases down, 1 000 up
 //
 // Round trips are counted by the proxy (a request after an answer), bytes as

@@ -4,8 +4,8 @@
 // dialect), in the same order, in the cheapest way SQLite allows:
 //   - read from the file one record at a time, so no value is held in memory
 //     beyond the statement being replayed;
-//   - a query's rows are stepped through, and only the columns the step read
-//     are read, each with the accessor the step used;
+//   - a query's rows are stepped through as far as the step fetched them, and
+//     only the columns the step read are read, each with the accessor it used;
 //   - a statement text is prepared once and kept for reuse (reset, rebound),
 //     the most a client of SQLite can save.
 // A step can therefore never be cheaper than its floor; what it spends above
@@ -40,9 +40,9 @@ namespace casesync::bench {
 //   side ('L' local, 'S' server), kind ('E' execute, 'Q' query),
 //   the plan: step count, per step: condition, statement count + texts,
 //   otherwise count + texts; then the bound values: count, per value a type
-//   byte (n t i r b) and its text; for a query: column count and one byte per
-//   column, the accessors the step used on it (bit set, patched in when the
-//   cursor closes).
+//   byte (n t i r b) and its text; then the column count and one byte per
+//   column, the accessors the step used on it (bit set), and for a query the
+//   rows it fetched (both patched in when the cursor closes).
 namespace tape {
 
 enum Access : unsigned char { kNull = 1, kText = 2, kInteger = 4, kReal = 8, kValue = 16 };
@@ -79,13 +79,17 @@ class TapedCursor final : public db::Cursor {
     const std::streampos end = out_.tellp();
     out_.seekp(at_);
     out_.write(reinterpret_cast<const char*>(access_.data()), static_cast<std::streamsize>(access_.size()));
+    tape::putCount(out_, fetches_);
     out_.seekp(end);
   }
   TapedCursor(const TapedCursor&) = delete;
   TapedCursor& operator=(const TapedCursor&) = delete;
 
   const std::vector<db::ColumnInfo>& columns() const override { return inner_->columns(); }
-  bool next() override { return inner_->next(); }
+  bool next() override {
+    ++fetches_;
+    return inner_->next();
+  }
   bool isNull(std::size_t c) const override { return note(c, tape::kNull), inner_->isNull(c); }
   std::string text(std::size_t c) const override { return note(c, tape::kText), inner_->text(c); }
   std::int64_t integer(std::size_t c) const override { return note(c, tape::kInteger), inner_->integer(c); }
@@ -101,6 +105,7 @@ class TapedCursor final : public db::Cursor {
   std::ofstream& out_;
   std::streampos at_;
   mutable std::vector<unsigned char> access_;
+  std::size_t fetches_ = 0;
 };
 
 // Records every statement that passes, in SQLite's dialect, to `out`.
@@ -127,12 +132,14 @@ class TapingConnection final : public testsupport::ForwardingConnection {
     try {
       inner = ForwardingConnection::query(sql);
     } catch (...) {
-      tape::putCount(out_, 0);
+      tape::putCount(out_, 0);  // no columns
+      tape::putCount(out_, 0);  // no rows fetched
       throw;
     }
     tape::putCount(out_, inner->columns().size());
     const std::streampos at = out_.tellp();
     out_.write(std::string(inner->columns().size(), '\0').data(), static_cast<std::streamsize>(inner->columns().size()));
+    tape::putCount(out_, 0);  // rows fetched, patched in when the cursor goes
     return std::make_unique<TapedCursor>(std::move(inner), out_, at);
   }
 
@@ -187,13 +194,14 @@ class RawDb {
   // Runs every statement of `sql`; a query's rows are stepped through and the
   // columns in `access` read as noted. `params` bind to the one statement.
   // False when a statement failed.
+  // `steps`: at most so many sqlite3_step calls (0: to the end).
   bool run(const std::string& sql, const std::vector<std::pair<char, std::string>>& params,
-           const std::string& access) {
+           const std::string& access, std::size_t steps = 0) {
     if (!params.empty()) {
       sqlite3_stmt* stmt = kept(sql);
       if (!stmt) return false;
       for (std::size_t i = 0; i < params.size(); ++i) bind(stmt, static_cast<int>(i + 1), params[i]);
-      return stepAll(stmt, access);
+      return stepAll(stmt, access, steps);
     }
     const char* at = sql.data();
     const char* end = sql.data() + sql.size();
@@ -204,7 +212,7 @@ class RawDb {
       if (sqlite3_prepare_v2(db_, at, static_cast<int>(end - at), &stmt, &tail) != SQLITE_OK) return false;
       at = tail;
       if (!stmt) continue;
-      ok = stepAll(stmt, access) && ok;
+      ok = stepAll(stmt, access, steps) && ok;
       sqlite3_finalize(stmt);
     }
     return ok;
@@ -248,10 +256,12 @@ class RawDb {
     else sqlite3_bind_text(stmt, at, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
   }
 
-  // Steps `stmt` to its end, reading the noted columns of each row.
-  static bool stepAll(sqlite3_stmt* stmt, const std::string& access) {
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+  // Steps `stmt` to its end, or `steps` times when not 0, reading the noted
+  // columns of each row.
+  static bool stepAll(sqlite3_stmt* stmt, const std::string& access, std::size_t steps) {
+    for (std::size_t calls = 0; steps == 0 || calls < steps; ++calls) {
+      const int rc = sqlite3_step(stmt);
+      if (rc != SQLITE_ROW) return rc == SQLITE_DONE;
       const int columns = std::min(static_cast<int>(access.size()), sqlite3_column_count(stmt));
       for (int c = 0; c < columns; ++c) {
         const auto how = static_cast<unsigned char>(access[static_cast<std::size_t>(c)]);
@@ -262,7 +272,7 @@ class RawDb {
         if (how & tape::kReal) (void)sqlite3_column_double(stmt, c);
       }
     }
-    return rc == SQLITE_DONE;
+    return true;
   }
 
   static constexpr std::size_t kKept = 32;
@@ -300,12 +310,16 @@ inline std::size_t replay(const std::filesystem::path& file, RawDb& local, RawDb
     }
     std::string access(tape::getCount(in), '\0');
     in.read(access.data(), static_cast<std::streamsize>(access.size()));
+    // A query's cursor steps as often as the step fetched (once at least: the
+    // backend steps when it opens the cursor), not necessarily to the end.
+    const std::size_t fetches = kind == 'Q' ? tape::getCount(in) : 0;
     // A query's preamble statements are not read; only its last statement is the cursor.
     for (const Step& step : plan) {
       const auto& chosen = step.condition.empty() || db.condition(step.condition) ? step.statements : step.otherwise;
       for (std::size_t i = 0; i < chosen.size(); ++i) {
         const bool cursor = kind == 'Q' && i + 1 == chosen.size();
-        if (!db.run(chosen[i], params, cursor ? access : noColumns)) ++failures;
+        if (!db.run(chosen[i], params, cursor ? access : noColumns, cursor ? std::max<std::size_t>(fetches, 1) : 0))
+          ++failures;
       }
     }
   }

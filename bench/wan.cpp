@@ -6,7 +6,7 @@
 // ratio of the two: what the link costs in waiting beyond the least any
 // exchange of those bytes in those round trips must cost.
 //
-//   bench_wan [--delay-ms D] [--mbit R] [--down N] [--up M] [--no-compress]
+//   bench_wan [--delay-ms D] [--mbit R] [--down N] [--up M]
 //             defaults: 25 ms each way, 2 Mbit/s, 10 000 cases down, 1 000 up
 //
 // Round trips are counted by the proxy (a request after an answer), bytes as
@@ -166,6 +166,9 @@ int main(int argc, char** argv) {
   }
 
   auto local = testsupport::openSqliteFile(localFile);
+  // As in the other benchmarks: with FULL every autocommit of the merge waits
+  // for a disk sync, and the figure would measure the disk, not the link.
+  local->execute("PRAGMA synchronous=NORMAL");
   testsupport::QuietView view;
   ConfigHostServices host(dir.path(), ShareData{kUnit, 0});
   text::SettableClock clock{text::LocalDateTime{2024, 6, 1, 9, 30, 15, 0}};

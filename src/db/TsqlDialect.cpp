@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <strings.h>
 #include <string_view>
 #include <utility>
 
@@ -582,6 +581,8 @@ void rewriteTop(std::span<Node> level) {
   }
 }
 
+// Each pass acts only on words listed in isTriggerWord (or on "+" and on
+// literals): statements without them skip the passes.
 void rewriteLevel(std::span<Node> level) {
   for (Node& n : level)
     if (n.group) rewriteLevel(n.kids);
@@ -599,14 +600,15 @@ std::string emit(std::span<const Node> level) { return emitRange(level, 0, level
 
 namespace {
 
-// The words the rewrite acts on; a statement holding none of them, no "+" and
-// no literal the emitter changes comes back as written.
-bool isTriggerWord(std::string_view w) {
-  if (w.size() < 3 || w.size() > 10) return false;
+// The words the rewrite acts on (rewriteLevel and the TRAN spelling below; a
+// new rewrite adds its words here); a statement holding none of them, no "+"
+// and no literal the emitter changes comes back as written.
+bool isTriggerWord(const Token& t) {
+  if (t.text.size() < 3 || t.text.size() > 10) return false;
   static constexpr std::string_view kTriggers[] = {"getdate", "len", "convert", "isnull", "sysobjects",
                                                    "sysindexes", "with", "top", "tran"};
-  for (std::string_view t : kTriggers)
-    if (w.size() == t.size() && ::strncasecmp(w.data(), t.data(), t.size()) == 0) return true;
+  for (std::string_view w : kTriggers)
+    if (tsql::isWord(t, w)) return true;
   return false;
 }
 
@@ -636,7 +638,7 @@ bool rewriteActsOn(const Token& t) {
     case TokenKind::String:
       return t.national || t.text.find('\0') != std::string_view::npos;
     case TokenKind::Word:
-      return isTriggerWord(t.text);
+      return isTriggerWord(t);
     default:
       return false;
   }

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"direct_download_server_kind_unresolved_is_a_failed_connection",
                 kNoDownloadServerIni,
                 downloadFails(),
-                {"OpenNetworkLink", "BitBtnDownLoadClick", "CloseNetworkLink"},
+                {"OpenNetworkLink", "DirectDownload", "CloseNetworkLink"},
                 {"", " 验证数据库失败,请联系维护人员!"},
                 true,
                 true},

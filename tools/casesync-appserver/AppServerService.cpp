@@ -1,7 +1,5 @@
 #include "AppServerService.h"
 
-#include <strings.h>
-
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -10,8 +8,6 @@
 #include "SqlTokens.h"
 #include "appserver/DataPacket.h"
 #include "appserver/Wire.h"
-#include "db/RowEditor.h"
-#include "db/Transaction.h"
 #include "text/DateTimeText.h"
 
 namespace casesync::appserver {
@@ -94,10 +90,7 @@ std::string tableOf(std::string_view command) {
 }  // namespace
 
 AppServerService::AppServerService(db::Connection& db, std::string serverName, const text::Clock& clock)
-    : db_(db), serverName_(std::move(serverName)), clock_(clock) {
-  std::string dbms = db_.dbmsName();
-  sqlite_ = ::strncasecmp(dbms.c_str(), "sqlite", 6) == 0;
-}
+    : db_(db), serverName_(std::move(serverName)), clock_(clock), engine_(engineOf(db)) {}
 
 json AppServerService::handle(std::string_view path, const json& request) {
   if (!request.is_object()) malformed("the body must be a JSON object");
@@ -212,16 +205,27 @@ json AppServerService::apply(const Provider& p, const json& request) {
   };
 
   std::lock_guard lock(mutex_);
-  // On SQLite one transaction per apply saves a disk sync per row. A row the
-  // database refuses undoes only its own statement, so the other rows still
-  // commit; a server that dies half-way commits nothing, and the client's
-  // verification then finds none of the batch.
-  std::optional<db::Transaction> transaction;
-  if (sqlite_ && (!inserted.empty() || !modified.empty())) transaction.emplace(db_);
+  // One transaction per apply: a disk sync per apply instead of per row, and
+  // no other unit sees half of a batch's rows. A row the database refuses
+  // undoes only its own statement, so the other rows still commit; a server
+  // or database that dies half-way commits nothing, and the client's
+  // verification then finds none of the batch, which stays pending.
+  std::optional<ServerTransaction> transaction;
+  if (!inserted.empty() || !modified.empty()) transaction.emplace(db_, engine_);
+  // Names go into the statements as the command and the client gave them.
+  const std::string tableName = sqlName(table, engine_);
+  std::vector<std::string> fieldNames;
+  for (const auto& f : fields) fieldNames.push_back(sqlName(f, engine_));
+  std::string insert = "INSERT INTO " + tableName + "(";
+  for (std::size_t k = 0; k < fieldNames.size(); ++k) insert += (k ? "," : "") + fieldNames[k];
+  insert += ") VALUES(";
+  for (std::size_t k = 0; k < fieldNames.size(); ++k) insert += k ? ",?" : "?";
+  insert += ")";
+
   bool stop = false;
   for (std::size_t i = 0; i < inserted.size() && !stop; ++i) {
     try {
-      db::insertRow(db_, table, fields, inserted[i]);
+      db_.execute(insert, inserted[i]);
     } catch (const db::Error& e) {
       stop = rowFailed(i, e.what());
     }
@@ -230,19 +234,19 @@ json AppServerService::apply(const Provider& p, const json& request) {
   // changed meanwhile is reported instead of being overwritten.
   for (std::size_t j = 0; j < modified.size() && !stop; ++j) {
     const Change& c = modified[j];
-    std::string sql = "UPDATE " + db::quoteIdentifier(table) + " SET ";
+    std::string sql = "UPDATE " + tableName + " SET ";
     std::vector<db::Value> params;
     for (std::size_t k = 0; k < fields.size(); ++k) {
       if (c.current[k] == c.original[k]) continue;
       if (!params.empty()) sql += ",";
-      sql += db::quoteIdentifier(fields[k]) + "=?";
+      sql += fieldNames[k] + "=?";
       params.push_back(c.current[k]);
     }
     if (params.empty()) continue;
     sql += " WHERE ";
     for (std::size_t k = 0; k < fields.size(); ++k) {
       if (k > 0) sql += " AND ";
-      sql += db::quoteIdentifier(fields[k]);
+      sql += fieldNames[k];
       if (c.original[k].isNull()) {
         sql += " IS NULL";
       } else {
@@ -262,12 +266,13 @@ json AppServerService::apply(const Provider& p, const json& request) {
 }
 
 std::unique_ptr<db::Cursor> AppServerService::query(std::string_view command) {
-  if (!sqlite_) return db_.query(command);
+  if (engine_ != Engine::Sqlite) return db_.query(command);
   return db_.query(rewriteOracleForSqlite(command));
 }
 
 std::int64_t AppServerService::run(std::string_view command) {
-  if (!sqlite_) return db_.execute(command);
+  if (engine_ == Engine::MariaDb) return db_.execute(addDeleteFrom(command));
+  if (engine_ != Engine::Sqlite) return db_.execute(command);
   std::int64_t affected = 0;
   for (const auto& step : planOracleForSqlite(command)) {
     const std::vector<std::string>* list = &step.statements;

@@ -1,15 +1,16 @@
 // AppServerService: what casesync-appserver does for each call, apart from
 // HTTP — the handshake, the remote methods and the remote dataset providers,
-// run on the server's one database connection.
+// run on one database session of the server's pool (SessionPool.h).
 //
 // Requests and answers are the JSON objects of appserver/Wire.h. A request is
 // checked whole before anything is written, so a malformed one changes
 // nothing. On SQLite the Oracle commands of the plug-in are rewritten first
-// (OracleRewrite.h); other databases get them as sent.
+// (OracleRewrite.h); MariaDB, in Oracle mode, gets them as sent but for the
+// FROM its DELETE needs; other databases get them as sent.
 //
-// Borrows the connection and the clock, which must outlive it. Calls may come
-// from several HTTP worker threads at once; they are serialised on a mutex,
-// because a db::Connection is used by one thread at a time.
+// Borrows the connection and the clock, which must outlive it. The pool gives
+// each session's service to one call at a time; the mutex keeps that true for
+// a caller that shares one service between threads.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "ServerDatabase.h"
 #include "db/Connection.h"
 #include "text/Clock.h"
 
@@ -59,7 +61,7 @@ class AppServerService {
   db::Connection& db_;
   std::string serverName_;
   const text::Clock& clock_;
-  bool sqlite_;
+  Engine engine_;
   std::mutex mutex_;
 };
 

@@ -72,6 +72,15 @@ std::optional<std::string> rewriteDelete(std::string_view sql, const Tokens& t) 
   return out;
 }
 
+}  // namespace
+
+std::string addDeleteFrom(std::string_view command) {
+  if (auto r = rewriteDelete(command, tokenizeSql(command))) return *r;
+  return std::string(command);
+}
+
+namespace {
+
 std::string rewriteTokens(std::string_view sql, Tokens t) {
   while (!t.empty() && isSymbol(sql, t.back(), ";")) t.pop_back();
   if (auto r = rewriteRownum(sql, t)) return *r;

@@ -34,6 +34,11 @@ class UnsupportedBlock : public std::invalid_argument {
 // One statement; a trailing ";" is dropped.
 std::string rewriteOracleForSqlite(std::string_view statement);
 
+// For MariaDB in Oracle mode, which runs the rest as it stands: only
+// "DELETE table WHERE …" becomes "DELETE FROM table WHERE …"; any other
+// command comes back unchanged.
+std::string addDeleteFrom(std::string_view command);
+
 // One command, block or plain statement, as the steps SQLite runs in order.
 // Throws UnsupportedBlock.
 std::vector<db::SqliteStep> planOracleForSqlite(std::string_view command);

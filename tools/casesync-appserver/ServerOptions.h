@@ -13,6 +13,7 @@ struct ServerOptions {
   std::string connectionString;  // from --db
   std::string token;             // empty: no token required
   std::string serverName;        // the registered name clients ask for
+  int dbSessions = 4;            // database sessions, each serving one call at a time
   bool help = false;
 };
 
@@ -24,6 +25,11 @@ ServerOptions parseServerOptions(const std::vector<std::string>& args, const std
 // "--db" takes a SQLite file or a connection string: text with '=' in it is
 // taken as a connection string as it stands.
 std::string connectionStringForDb(const std::string& db);
+
+// HTTP workers for a pool of `dbSessions`: a client keeps its connection
+// for a whole run and a worker serves one connection at a time, so there are
+// more workers than sessions; their calls wait for a free session.
+std::size_t httpWorkersFor(int dbSessions);
 
 extern const char* const kServerUsage;
 

@@ -1,6 +1,6 @@
 // casesync-appserver: the application server of the application-server path.
 // Serves the handshake, the remote methods and the remote dataset providers
-// over HTTP/JSON in front of one database connection. See ServerOptions.cpp
+// over HTTP/JSON in front of a pool of database sessions. See ServerOptions.cpp
 // for the command line.
 #include <pthread.h>
 #include <signal.h>
@@ -13,8 +13,10 @@
 
 #include "AppServerService.h"
 #include "HttpFront.h"
+#include "Metrics.h"
+#include "ServerDatabase.h"
 #include "ServerOptions.h"
-#include "db/Connection.h"
+#include "SessionPool.h"
 #include "text/SystemClock.h"
 
 using namespace casesync;
@@ -42,17 +44,25 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  std::unique_ptr<db::Connection> db;
+  text::SystemClock clock;
+  appserver::SessionPool pool(static_cast<std::size_t>(options.dbSessions), [&] {
+    appserver::PooledSession session;
+    session.db = appserver::openServerSession(options.connectionString);
+    session.service = std::make_unique<appserver::AppServerService>(*session.db, options.serverName, clock);
+    return session;
+  });
+  // A database that cannot be reached at start is most often a wrong --db:
+  // say so now rather than on every call.
   try {
-    db = db::openConnection(options.connectionString);
+    pool.acquire();
   } catch (const std::exception& e) {
     std::cerr << "casesync-appserver: cannot open the database: " << e.what() << "\n";
     return 1;
   }
 
-  text::SystemClock clock;
-  appserver::AppServerService service(*db, options.serverName, clock);
-  appserver::HttpFront front(service, options.token, std::cerr, clock);
+  appserver::Metrics metrics;
+  appserver::HttpFront front(pool, metrics, options.token, std::cerr, clock,
+                             appserver::httpWorkersFor(options.dbSessions));
   int port = front.bind(options.listen, options.port);
   if (port < 0) {
     std::cerr << "casesync-appserver: cannot listen on " << options.listen << ":" << options.port << "\n";
@@ -77,6 +87,5 @@ int main(int argc, char** argv) {
   // listen() also returns when serving fails; wake the waiter so it can end.
   pthread_kill(waiter.native_handle(), SIGTERM);
   waiter.join();
-  db->close();
   return served ? 0 : 1;
 }

@@ -1,0 +1,80 @@
+#include "ServerDatabase.h"
+
+#include <strings.h>
+
+#include "db/RowEditor.h"
+
+namespace casesync::appserver {
+
+namespace {
+
+bool startsWithNoCase(const std::string& text, const char* prefix) {
+  return ::strncasecmp(text.c_str(), prefix, std::char_traits<char>::length(prefix)) == 0;
+}
+
+// Letters, digits, '_' and any non-ASCII byte (the column names are Chinese),
+// not starting with a digit.
+bool plainWord(std::string_view name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (unsigned char c : name)
+    if (!(c >= 0x80 || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+Engine engineOf(const db::Connection& connection) {
+  const std::string dbms = connection.dbmsName();
+  if (startsWithNoCase(dbms, "SQLite")) return Engine::Sqlite;
+  // The MariaDB driver names the product "MariaDB"; older ones say "MySQL".
+  if (startsWithNoCase(dbms, "MariaDB") || startsWithNoCase(dbms, "MySQL")) return Engine::MariaDb;
+  return Engine::Other;
+}
+
+std::unique_ptr<db::Connection> openServerSession(const std::string& connectionString,
+                                                  std::chrono::seconds loginTimeout) {
+  auto connection = db::openConnection(connectionString, loginTimeout);
+  if (engineOf(*connection) == Engine::MariaDb) {
+    // ORACLE alone would drop the strict mode, and with it the refusal of a
+    // value that does not fit its column: MariaDB would cut it and go on.
+    connection->execute("SET SESSION sql_mode='ORACLE,STRICT_ALL_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'");
+    connection->execute("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
+  }
+  return connection;
+}
+
+std::string sqlName(std::string_view name, Engine engine) {
+  if (engine == Engine::Sqlite || !plainWord(name)) return db::quoteIdentifier(name);
+  return std::string(name);
+}
+
+ServerTransaction::ServerTransaction(db::Connection& connection, Engine engine)
+    : connection_(connection), mariaDb_(engine == Engine::MariaDb) {
+  connection_.execute(mariaDb_ ? "START TRANSACTION" : "BEGIN TRANSACTION");
+}
+
+ServerTransaction::~ServerTransaction() {
+  if (!open_) return;
+  try {
+    connection_.execute(mariaDb_ ? "ROLLBACK" : "ROLLBACK TRANSACTION");
+  } catch (...) {
+    // the error that brought us here is the one worth reporting
+  }
+}
+
+void ServerTransaction::commit() {
+  connection_.execute(mariaDb_ ? "COMMIT" : "COMMIT TRANSACTION");
+  open_ = false;
+}
+
+bool answers(db::Connection& connection) noexcept {
+  try {
+    auto cursor = connection.query("SELECT 1");
+    return cursor->next();
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace casesync::appserver

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "appserver/Wire.h"
+#include "ServerDatabase.h"
 #include "fixtures/Schema.h"
 #include "support/SqliteFile.h"
 
@@ -31,10 +32,24 @@ ClosedPort::~ClosedPort() {
 }
 
 ServerFixture::ServerFixture(Options o) : options(std::move(o)) {
-  server = testsupport::openSqliteFile(dir.file("server.db"));
-  fixtures::createServerSchema(*server);
-  process = std::make_unique<testsupport::AppServerProcess>(
-      testsupport::AppServerProcess::Options{dir.file("server.db"), options.token, options.name, dir.file("server.log")});
+  auto maria = options.mariaDbServer.empty() ? testsupport::sharedMariaDb() : options.mariaDbServer;
+  if (maria) {
+    scratch = std::make_unique<testsupport::ScratchDatabase>(*maria);
+    database = scratch->connectionString();
+    server = appserver::openServerSession(database);
+  } else {
+    database = dir.file("server.db").string();
+    server = testsupport::openSqliteFile(database);
+    fixtures::createServerSchema(*server);
+  }
+  restart();
+}
+
+void ServerFixture::restart(int dbSessions) {
+  process.reset();
+  testsupport::AppServerProcess::Options o{database, options.token, options.name, dir.file("server.log")};
+  if (dbSessions > 0) o.extraArgs = {"--db-sessions", std::to_string(dbSessions)};
+  process = std::make_unique<testsupport::AppServerProcess>(o);
 }
 
 void ServerFixture::point(appserver::SocketApp& link) const {

@@ -1,0 +1,111 @@
+// The server in front of its database: a database that goes away under a run
+// and comes back, the operators' /health and /metrics, and many units at once
+// on one server.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <string>
+
+#include "AppWindowFixture.h"
+#include "support/CountyLoad.h"
+#include "support/MariaDb.h"
+
+namespace casesync::testing {
+namespace {
+
+httplib::Result get(const ServerFixture& server, const std::string& path) {
+  httplib::Client client("127.0.0.1", server.process->port());
+  client.set_read_timeout(std::chrono::seconds(30));
+  return client.Get(path);
+}
+
+TEST(ServerDatabase, ADatabaseStoppedMidUploadLosesNothingAndIsServedAgainWithoutARestart) {
+  if (!testsupport::sharedMariaDb()) GTEST_SKIP() << "stops and starts a MariaDB server of its own";
+  testsupport::TempDir mariaDir{"mariadb-outage"};
+  testsupport::MariaDbServer mariadb(mariaDir.path() / "db");
+  AppWindowFixture f(AppWindowFixture::kUnit, ServerFixture::Options{"", "", mariadb.dir()});
+  const pid_t serverPid = f.server.process->pid();
+  for (int i = 0; i < 150; ++i) f.addLocal(f.makeCase("T"));
+  int healthWhileDown = 0;
+  // The database goes away after the first batch was written, before it was verified.
+  f.view.onLog = [&](const std::string& line) {
+    if (line != "正在校验上传儿童个案数据是否正确.") return;
+    f.server.server.reset();
+    mariadb.stop();
+    if (auto res = get(f.server, "/health")) healthWhileDown = res->status;
+  };
+  {
+    auto window = f.runOnce();
+    EXPECT_FALSE(window->runCompleted());
+  }
+  EXPECT_EQ(healthWhileDown, 503);
+  ASSERT_FALSE(f.view.boxes().empty());
+  EXPECT_EQ(f.view.boxes().back().text, "网络连接中断,网络连通后上传下载数据");
+  EXPECT_EQ(f.localCount("SELECT COUNT(*) FROM Child WHERE 数据状态='T'"), 150);
+  EXPECT_NE(f.server.logText().find(" 503 "), std::string::npos);
+
+  mariadb.start();
+  f.server.server = f.server.scratch->open();
+  f.view.onLog = nullptr;
+  auto res = get(f.server, "/health");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  auto window = f.runOnce();
+  EXPECT_TRUE(window->runCompleted());
+  EXPECT_FALSE(window->stepFailed()) << f.view.logText();
+  EXPECT_EQ(f.server.process->pid(), serverPid);
+  EXPECT_EQ(f.localCount("SELECT COUNT(*) FROM Child WHERE 数据状态='F' AND 上传标志='1'"), 150);
+  EXPECT_EQ(f.server.count("SELECT COUNT(*) FROM Child WHERE 数据状态='F'"), 150);
+}
+
+TEST(ServerDatabase, HealthAndMetricsShowFiguresButNoCaseDataNorToken) {
+  AppWindowFixture f(AppWindowFixture::kUnit, ServerFixture::Options{"unit-secret-7", "", {}});
+  f.writeIni(f.appServerIni("Token=unit-secret-7\r\n"));
+  auto c = f.makeCase("T");
+  f.addLocal(c);
+  { auto window = f.runOnce(); }
+  EXPECT_EQ(f.server.count("SELECT COUNT(*) FROM Child"), 1) << f.view.logText();
+
+  auto health = get(f.server, "/health");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+  auto metrics = get(f.server, "/metrics");
+  ASSERT_TRUE(metrics);
+  EXPECT_EQ(metrics->status, 200);
+  const std::string& text = metrics->body;
+  EXPECT_NE(text.find("casesync_appserver_calls_total{path=\"/method/pExeSql\",status=\"200\"}"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("casesync_appserver_call_duration_seconds_bucket{path=\"/provider/OraAddProvider/apply\",le=\"+Inf\"} 1"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("casesync_appserver_rows_total{path=\"/provider/OraAddProvider/apply\"} 1"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("casesync_appserver_db_sessions_in_use 0"), std::string::npos) << text;
+  for (const char* secret : {"儿童内码", "unit-secret-7"}) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+  EXPECT_EQ(text.find(c.text("儿童内码")), std::string::npos);
+  // A path of the caller's own making is counted, but not under its name.
+  get(f.server, "/method/%3Cscript%3E");
+  EXPECT_EQ(get(f.server, "/metrics")->body.find("script"), std::string::npos);
+}
+
+#ifdef CASESYNC_CLI
+TEST(ServerDatabase, ManyUnitsAtOnceAllCompleteAndNothingIsLost) {
+  testsupport::TempDir dir{"county-load"};
+  testsupport::CountyLoadOptions o;
+  o.units = 12;
+  o.casesUp = 15;
+  o.casesDown = 15;
+  o.dbSessions = 3;
+  o.dir = dir.path();
+  o.cli = CASESYNC_CLI;
+  if (auto maria = testsupport::sharedMariaDb()) o.mariaDbServer = maria->string();
+  const auto r = testsupport::runCountyLoad(o);
+  EXPECT_EQ(r.completed, o.units) << r.firstFailure;
+  EXPECT_EQ(r.failed, 0);
+  EXPECT_EQ(r.casesLost, 0);
+  EXPECT_GT(r.calls, 0);
+}
+#endif
+
+}  // namespace
+}  // namespace casesync::testing

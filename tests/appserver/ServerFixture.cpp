@@ -31,8 +31,8 @@ ClosedPort::~ClosedPort() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-ServerFixture::ServerFixture(Options o) : options(std::move(o)) {
-  auto maria = options.mariaDbServer.empty() ? testsupport::sharedMariaDb() : options.mariaDbServer;
+ServerFixture::ServerFixture(Options o, const std::filesystem::path& mariaDbServer) : options(std::move(o)) {
+  auto maria = mariaDbServer.empty() ? testsupport::sharedMariaDb() : mariaDbServer;
   if (maria) {
     scratch = std::make_unique<testsupport::ScratchDatabase>(*maria);
     database = scratch->connectionString();
@@ -47,8 +47,10 @@ ServerFixture::ServerFixture(Options o) : options(std::move(o)) {
 
 void ServerFixture::restart(int dbSessions) {
   process.reset();
-  testsupport::AppServerProcess::Options o{database, options.token, options.name, dir.file("server.log")};
-  if (dbSessions > 0) o.extraArgs = {"--db-sessions", std::to_string(dbSessions)};
+  std::vector<std::string> extraArgs;
+  if (dbSessions > 0) extraArgs = {"--db-sessions", std::to_string(dbSessions)};
+  testsupport::AppServerProcess::Options o{database, options.token, options.name, dir.file("server.log"),
+                                           std::move(extraArgs)};
   process = std::make_unique<testsupport::AppServerProcess>(o);
 }
 

@@ -38,10 +38,10 @@ class ServerFixture {
   struct Options {
     std::string token;
     std::string name;
-    // A MariaDB server of the test's own (support/MariaDb.h) in place of the shared one.
-    std::filesystem::path mariaDbServer;
   };
-  explicit ServerFixture(Options options = {});
+  // `mariaDbServer`: a MariaDB server of the test's own (support/MariaDb.h)
+  // in place of the shared one.
+  explicit ServerFixture(Options options = {}, const std::filesystem::path& mariaDbServer = {});
 
   bool onMariaDb() const { return scratch != nullptr; }
   // Starts the server again (after process->stop()) on the same database;

@@ -23,7 +23,7 @@ TEST(ServerDatabase, ADatabaseStoppedMidUploadLosesNothingAndIsServedAgainWithou
   if (!testsupport::sharedMariaDb()) GTEST_SKIP() << "stops and starts a MariaDB server of its own";
   testsupport::TempDir mariaDir{"mariadb-outage"};
   testsupport::MariaDbServer mariadb(mariaDir.path() / "db");
-  AppWindowFixture f(AppWindowFixture::kUnit, ServerFixture::Options{"", "", mariadb.dir()});
+  AppWindowFixture f(AppWindowFixture::kUnit, {}, mariadb.dir());
   const pid_t serverPid = f.server.process->pid();
   for (int i = 0; i < 150; ++i) f.addLocal(f.makeCase("T"));
   int healthWhileDown = 0;
@@ -59,7 +59,7 @@ TEST(ServerDatabase, ADatabaseStoppedMidUploadLosesNothingAndIsServedAgainWithou
 }
 
 TEST(ServerDatabase, HealthAndMetricsShowFiguresButNoCaseDataNorToken) {
-  AppWindowFixture f(AppWindowFixture::kUnit, ServerFixture::Options{"unit-secret-7", "", {}});
+  AppWindowFixture f(AppWindowFixture::kUnit, ServerFixture::Options{"unit-secret-7", ""});
   f.writeIni(f.appServerIni("Token=unit-secret-7\r\n"));
   auto c = f.makeCase("T");
   f.addLocal(c);

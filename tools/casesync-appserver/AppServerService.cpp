@@ -8,6 +8,7 @@
 #include "SqlTokens.h"
 #include "appserver/DataPacket.h"
 #include "appserver/Wire.h"
+#include "db/Transaction.h"
 #include "text/DateTimeText.h"
 
 namespace casesync::appserver {
@@ -210,8 +211,8 @@ json AppServerService::apply(const Provider& p, const json& request) {
   // undoes only its own statement, so the other rows still commit; a server
   // or database that dies half-way commits nothing, and the client's
   // verification then finds none of the batch, which stays pending.
-  std::optional<ServerTransaction> transaction;
-  if (!inserted.empty() || !modified.empty()) transaction.emplace(db_, engine_);
+  std::optional<db::Transaction> transaction;
+  if (!inserted.empty() || !modified.empty()) transaction.emplace(db_);
   // Names go into the statements as the command and the client gave them.
   const std::string tableName = sqlName(table, engine_);
   std::vector<std::string> fieldNames;

@@ -27,8 +27,8 @@ bool plainWord(std::string_view name) {
 Engine engineOf(const db::Connection& connection) {
   const std::string dbms = connection.dbmsName();
   if (startsWithNoCase(dbms, "SQLite")) return Engine::Sqlite;
-  // The MariaDB driver names the product "MariaDB"; older ones say "MySQL".
-  if (startsWithNoCase(dbms, "MariaDB") || startsWithNoCase(dbms, "MySQL")) return Engine::MariaDb;
+  // MySQL, which the same driver reaches, has no Oracle mode: it is "other".
+  if (startsWithNoCase(dbms, "MariaDB")) return Engine::MariaDb;
   return Engine::Other;
 }
 
@@ -47,25 +47,6 @@ std::unique_ptr<db::Connection> openServerSession(const std::string& connectionS
 std::string sqlName(std::string_view name, Engine engine) {
   if (engine == Engine::Sqlite || !plainWord(name)) return db::quoteIdentifier(name);
   return std::string(name);
-}
-
-ServerTransaction::ServerTransaction(db::Connection& connection, Engine engine)
-    : connection_(connection), mariaDb_(engine == Engine::MariaDb) {
-  connection_.execute(mariaDb_ ? "START TRANSACTION" : "BEGIN TRANSACTION");
-}
-
-ServerTransaction::~ServerTransaction() {
-  if (!open_) return;
-  try {
-    connection_.execute(mariaDb_ ? "ROLLBACK" : "ROLLBACK TRANSACTION");
-  } catch (...) {
-    // the error that brought us here is the one worth reporting
-  }
-}
-
-void ServerTransaction::commit() {
-  connection_.execute(mariaDb_ ? "COMMIT" : "COMMIT TRANSACTION");
-  open_ = false;
 }
 
 bool answers(db::Connection& connection) noexcept {

@@ -39,23 +39,6 @@ std::unique_ptr<db::Connection> openServerSession(const std::string& connectionS
 // there changes nothing.
 std::string sqlName(std::string_view name, Engine engine);
 
-// A transaction in the engine's words (MariaDB reads BEGIN as the start of a
-// block in Oracle mode): opened on construction, undone when left without
-// commit(). Borrows the connection; one thread.
-class ServerTransaction {
- public:
-  ServerTransaction(db::Connection& connection, Engine engine);
-  ~ServerTransaction();
-  ServerTransaction(const ServerTransaction&) = delete;
-  ServerTransaction& operator=(const ServerTransaction&) = delete;
-  void commit();
-
- private:
-  db::Connection& connection_;
-  bool mariaDb_;
-  bool open_ = true;
-};
-
 // True when the database answers a trivial query on this connection. Never
 // throws.
 bool answers(db::Connection& connection) noexcept;

@@ -4,9 +4,17 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 
+#include "AppServerService.h"
 #include "AppWindowFixture.h"
+#include "ServerDatabase.h"
+#include "fixtures/Schema.h"
+#include "support/ForwardingConnection.h"
+#include "support/SqliteFile.h"
+#include "text/SystemClock.h"
 #include "support/CountyLoad.h"
 #include "support/MariaDb.h"
 
@@ -17,6 +25,46 @@ httplib::Result get(const ServerFixture& server, const std::string& path) {
   httplib::Client client("127.0.0.1", server.process->port());
   client.set_read_timeout(std::chrono::seconds(30));
   return client.Get(path);
+}
+
+// A database where a quoted "Child" is another table than Child, as in
+// Oracle: the statements the server builds must name things as given.
+class OracleLikeConnection : public testsupport::ForwardingConnection {
+ public:
+  using ForwardingConnection::ForwardingConnection;
+  using ForwardingConnection::execute;
+  std::string dbmsName() const override { return "Oracle"; }
+  std::int64_t execute(std::string_view sql, const std::vector<db::Value>& params) override {
+    if (sql.find('"') != std::string_view::npos) throw std::runtime_error("quoted name in " + std::string(sql));
+    statements.emplace_back(sql);
+    return ForwardingConnection::execute(sql, params);
+  }
+  std::vector<std::string> statements;
+};
+
+TEST(ServerDatabase, RowsAreAppliedUnderTheNamesTheCommandGave) {
+  testsupport::TempDir dir{"names"};
+  OracleLikeConnection db(testsupport::openSqliteFile(dir.file("server.db")));
+  fixtures::createServerSchema(db);
+  db.execute("INSERT INTO Department(基本编码, 传输情况) VALUES('32010201', '1')");
+  text::SystemClock clock;
+  appserver::AppServerService service(db, "prjKvSys.KvSys", clock);
+  using nlohmann::json;
+  auto applied = service.handle("/provider/OraAddProvider/apply", json::parse(R"({
+      "command": "SELECT * FROM Child", "maxErrors": -1,
+      "fields": ["儿童内码", "数据状态"], "inserted": [["1", "F"]]})"));
+  EXPECT_EQ(applied["errorCount"], 0);
+  auto edited = service.handle("/provider/OraPrdTranMain/apply", json::parse(R"({
+      "command": "select * from DEPARTMENT where 基本编码='32010201'", "maxErrors": 0,
+      "fields": ["基本编码", "传输情况"],
+      "modified": [{"original": ["32010201", "1"], "current": ["32010201", "7"]}]})"));
+  EXPECT_EQ(edited["errorCount"], 0);
+  EXPECT_EQ(db.statements, (std::vector<std::string>{
+                               "INSERT INTO Child(儿童内码,数据状态) VALUES(?,?)",
+                               "UPDATE DEPARTMENT SET 传输情况=? WHERE 基本编码=? AND 传输情况=?",
+                           }));
+  EXPECT_EQ(appserver::sqlName("odd name", appserver::Engine::Other), "\"odd name\"");
+  EXPECT_EQ(appserver::sqlName("Child", appserver::Engine::Sqlite), "\"Child\"");
 }
 
 TEST(ServerDatabase, ADatabaseStoppedMidUploadLosesNothingAndIsServedAgainWithoutARestart) {

@@ -31,6 +31,19 @@ TEST(OracleRewrite, StatementsBecomeSqlite) {
   for (const auto& c : cases) EXPECT_EQ(rewriteOracleForSqlite(c.oracle), c.sqlite) << c.oracle;
 }
 
+TEST(OracleRewrite, MariaDbGetsOnlyTheFromOfADelete) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"DELETE Child WHERE 儿童内码 IN('1','2')", "DELETE FROM Child WHERE 儿童内码 IN('1','2')"},
+      {"delete from Child where 儿童内码='1'", "delete from Child where 儿童内码='1'"},
+      {"SELECT * FROM (SELECT * FROM Child ORDER BY 儿童内码) WHERE rownum<=100 ",
+       "SELECT * FROM (SELECT * FROM Child ORDER BY 儿童内码) WHERE rownum<=100 "},
+      {"DECLARE n Integer; BEGIN DELETE x WHERE a=1; END;", "DECLARE n Integer; BEGIN DELETE x WHERE a=1; END;"},
+      {"UPDATE Child SET 备注='DELETE Child WHERE' WHERE 儿童内码='1'",
+       "UPDATE Child SET 备注='DELETE Child WHERE' WHERE 儿童内码='1'"},
+  };
+  for (const auto& [oracle, mariaDb] : cases) EXPECT_EQ(addDeleteFrom(oracle), mariaDb) << oracle;
+}
+
 TEST(OracleRewrite, DepartmentBlockBecomesConditionAndBranches) {
   // The block exactly as the upload builds it (tabs included), for a unit
   // code whose apostrophe and block keywords must stay inside the literal.

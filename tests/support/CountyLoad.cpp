@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -156,6 +157,7 @@ CountyLoadResult runCountyLoad(const CountyLoadOptions& o) {
   CountyLoadResult r;
   const auto started = std::chrono::steady_clock::now();
   std::map<pid_t, int> running;
+  std::set<int> completed;
   for (int i = 0; i < o.units; ++i) running[startRun(o.cli, o.dir / ("unit" + std::to_string(i)), unitCode(i))] = i;
   while (!running.empty()) {
     int status = 0;
@@ -165,6 +167,7 @@ CountyLoadResult runCountyLoad(const CountyLoadOptions& o) {
     if (it == running.end()) continue;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
       ++r.completed;
+      completed.insert(it->second);
     } else {
       ++r.failed;
       if (r.firstFailure.empty())
@@ -176,15 +179,22 @@ CountyLoadResult runCountyLoad(const CountyLoadOptions& o) {
   r.peakServerKb = process.peakMemoryKb();
   process.stop();
 
-  // Nothing lost: each unit's pending cases on the server once and marked
-  // sent, and the cases waiting for it fetched.
+  // Nothing lost: every case a unit marked sent is on the server, and a
+  // unit whose run completed has sent every pending case and fetched every
+  // case waiting for it. A failed run's unsent cases stay pending: not lost.
   for (int i = 0; i < o.units; ++i) {
     const std::string unit = unitCode(i);
     auto local = openSqliteFile(o.dir / ("unit" + std::to_string(i)) / "local.db");
-    const long sent = count(*local, "SELECT COUNT(*) FROM Child WHERE 数据状态='F' AND 上传标志='1'");
-    const long onServer = count(*server, "SELECT COUNT(*) FROM Child WHERE 现位置 LIKE '" + unit + "%'");
-    r.casesLost += std::max(0L, o.casesUp + o.casesDown - sent);
-    r.casesLost += std::labs(o.casesUp + o.casesDown - onServer);
+    std::set<std::string> onServer;
+    for (auto c = server->query("SELECT 儿童内码 FROM Child WHERE 现位置 LIKE '" + unit + "%'"); c->next();)
+      onServer.insert(c->text(std::size_t{0}));
+    for (auto c = local->query("SELECT 儿童内码 FROM Child WHERE 数据状态='F' AND 上传标志='1'"); c->next();)
+      if (!onServer.count(c->text(std::size_t{0}))) ++r.casesLost;
+    if (completed.count(i)) {
+      const long pending = count(*local, "SELECT COUNT(*) FROM Child WHERE 数据状态 IN ('T','X')");
+      const long fetched = count(*local, "SELECT COUNT(*) FROM Child") - o.casesUp;
+      r.casesLost += pending + std::max(0L, o.casesDown - fetched);
+    }
   }
 
   std::vector<long> ms = callMilliseconds(slurp(log));

@@ -30,7 +30,8 @@ struct CountyLoadOptions {
 struct CountyLoadResult {
   int completed = 0;     // runs that ended with status 0
   int failed = 0;
-  long casesLost = 0;    // pending cases not on the server once, or not marked sent, or not fetched
+  long casesLost = 0;    // cases marked sent but not on the server; for completed runs also
+                         // cases still pending or not fetched
   long calls = 0;
   double seconds = 0;    // from the first unit's start to the last unit's end
   double callsPerSecond = 0;

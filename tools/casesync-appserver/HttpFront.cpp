@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <nlohmann/json.hpp>
 
@@ -18,6 +20,7 @@ using nlohmann::json;
 
 struct HttpFront::Server {
   httplib::Server http;
+  int listening = -1;  // the listening socket, owned by `http`
 };
 
 namespace {
@@ -183,8 +186,17 @@ void HttpFront::addOperatorRoutes() {
 
 int HttpFront::bind(const std::string& address, int port) {
   auto& http = server_->http;
-  if (port == 0) return http.bind_to_any_port(address);
-  return http.bind_to_port(address, port) ? port : -1;
+  int& listening = server_->listening;
+  http.set_socket_options([&listening](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listening = sock;
+  });
+  const int bound = port == 0 ? http.bind_to_any_port(address) : (http.bind_to_port(address, port) ? port : -1);
+  // httplib listens with a backlog of 5. When a county's units connect at the
+  // same moment, connections beyond it are dropped by the kernel and those
+  // units' runs fail; listening again on the socket only raises the backlog.
+  if (bound > 0 && listening >= 0) ::listen(listening, SOMAXCONN);
+  return bound;
 }
 
 bool HttpFront::listen() { return server_->http.listen_after_bind(); }

@@ -28,7 +28,7 @@ class Metrics {
   std::string render(std::size_t sessionsInUse, std::size_t sessions) const;
 
   // The label a request path is counted under.
-  static std::string_view pathLabel(std::string_view path);
+  static std::string pathLabel(std::string_view path);
 
  private:
   static constexpr std::array<double, 11> kBuckets = {0.001, 0.0025, 0.005, 0.01, 0.025, 0.05,
@@ -39,9 +39,9 @@ class Metrics {
     double sum = 0;
   };
   mutable std::mutex mutex_;
-  std::map<std::pair<std::string_view, int>, std::uint64_t> calls_;
-  std::map<std::string_view, Durations> durations_;
-  std::map<std::string_view, std::uint64_t> rows_;
+  std::map<std::pair<std::string, int>, std::uint64_t> calls_;
+  std::map<std::string, Durations> durations_;
+  std::map<std::string, std::uint64_t> rows_;
 };
 
 }  // namespace casesync::appserver

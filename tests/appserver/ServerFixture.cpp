@@ -10,7 +10,6 @@
 #include <stdexcept>
 
 #include "appserver/Wire.h"
-#include "ServerDatabase.h"
 #include "fixtures/Schema.h"
 #include "support/SqliteFile.h"
 
@@ -36,7 +35,7 @@ ServerFixture::ServerFixture(Options o, const std::filesystem::path& mariaDbServ
   if (maria) {
     scratch = std::make_unique<testsupport::ScratchDatabase>(*maria);
     database = scratch->connectionString();
-    server = appserver::openServerSession(database);
+    server = scratch->open();
   } else {
     database = dir.file("server.db").string();
     server = testsupport::openSqliteFile(database);

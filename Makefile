@@ -7,6 +7,8 @@
 #   make bench  build and print the benchmark table (upload, download, forwarding, paging)
 #   make soak   build and run the soak: fault runs, clean runs, exactly-once check
 #               (SOAK_CASES, SOAK_RUNS, SOAK_SEED for other sizes; not part of make test)
+#   make load   build and run 200 units at once against one application server, on
+#               SQLite and MariaDB, 1 and 8 database sessions (LOAD_UNITS; not in make test)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -17,7 +19,7 @@ JOBS ?= $(shell nproc)
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build test test-asan fuzz package demo bench soak clean
+.PHONY: all deps configure build test test-asan fuzz package demo bench soak load clean
 
 all: build
 
@@ -53,6 +55,9 @@ bench: deps build
 
 soak: deps build
 	bash scripts/soak $(BUILD)
+
+load: deps build
+	bash scripts/load $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

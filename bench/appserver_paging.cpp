@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     std::printf("bare statements: %zu cases in %.2f s = %.0f cases/s (%.2f s CPU)\n", n, s, n / s, bareCpu);
   }
 
-  testsupport::AppServerProcess server({file, "", "", dir.file("server.log")});
+  testsupport::AppServerProcess server({file, "", "", dir.file("server.log"), {}});
   appserver::SocketApp link;
   link.setAddress("127.0.0.1");
   link.setPort(server.port());

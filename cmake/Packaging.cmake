@@ -7,7 +7,8 @@
 #                             casesync-host beside it, which loads the plug-in
 #                             from its own folder as a host program does
 #   include/casesync/         the C headers of the plug-in and the services
-#   share/doc/casesync/       README, systemd and cron examples for unattended runs
+#   share/doc/casesync/       README, systemd and cron examples for unattended runs,
+#                             the application server's systemd unit and MariaDB schema
 #
 # Targets are installed only when this tree has them, so a build without Qt
 # (no plug-in, no host) still installs and packages what it has. The static
@@ -37,6 +38,9 @@ install(DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/../include/casesync
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/../README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
 install(DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/../packaging/systemd ${CMAKE_CURRENT_LIST_DIR}/../packaging/cron
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT runtime)
+# The county schema for MariaDB behind casesync-appserver.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../scripts/county-schema.mariadb.sql
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT runtime)
 
 # The package. Only the top-level project packages, not a build (like the
 # fuzz build) that adds this tree below its own.
@@ -61,6 +65,6 @@ if(PROJECT_IS_TOP_LEVEL)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/host)
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "tdsodbc, odbcinst")
-  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsqliteodbc")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsqliteodbc, mariadb-server, odbc-mariadb")
   include(CPack)
 endif()

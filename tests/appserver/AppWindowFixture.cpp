@@ -23,8 +23,10 @@ fixtures::CaseGeneratorOptions generatorFor(const std::string& unitCode) {
 }
 }  // namespace
 
-AppWindowFixture::AppWindowFixture(std::string unitCode)
-    : host(dir.path(), ShareData{unitCode, 0}), generator(generatorFor(unitCode)) {
+AppWindowFixture::AppWindowFixture(std::string unitCode, ServerFixture::Options serverOptions,
+                                   const std::filesystem::path& mariaDbServer)
+    : server(std::move(serverOptions), {}, mariaDbServer),
+      host(dir.path(), ShareData{unitCode, 0}), generator(generatorFor(unitCode)) {
   writeIni(appServerIni());
   local = testsupport::openSqliteFile(dir.file("local.db"));
   fixtures::createLocalSchema(*local);

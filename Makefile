@@ -10,6 +10,8 @@
 #   make soak   build and run the soak: fault runs, clean runs, exactly-once check,
 #               then a county of SOAK_UNITS units with overlapping runs
 #               (SOAK_CASES, SOAK_RUNS, SOAK_UNITS, SOAK_SEED for other sizes; not part of make test)
+#   make load   build and run 200 units at once against one application server, on
+#               SQLite and MariaDB, 1 and 8 database sessions (LOAD_UNITS; not in make test)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -20,7 +22,7 @@ JOBS ?= $(shell nproc)
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build test test-asan fuzz package demo bench bench-wan soak clean
+.PHONY: all deps configure build test test-asan fuzz package demo bench bench-wan soak load clean
 
 all: build
 
@@ -59,6 +61,9 @@ bench-wan: deps build
 
 soak: deps build
 	bash scripts/soak $(BUILD)
+
+load: deps build
+	bash scripts/load $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     std::printf("bare statements: %zu cases in %.2f s = %.0f cases/s (%.2f s CPU)\n", n, s, n / s, bareCpu);
   }
 
-  testsupport::AppServerProcess server({file, "", "", dir.file("server.log")});
+  testsupport::AppServerProcess server({file, "", "", dir.file("server.log"), {}});
   // The link runs through a counting proxy (no delay, no cap) for the bytes on the wire.
   bench::LinkProxy proxy({server.port()});
   appserver::SocketApp link;

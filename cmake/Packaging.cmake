@@ -7,7 +7,8 @@
 #                             casesync-host beside it, which loads the plug-in
 #                             from its own folder as a host program does
 #   include/casesync/         the C headers of the plug-in and the services
-#   share/doc/casesync/       README, systemd and cron examples for unattended runs
+#   share/doc/casesync/       README, systemd and cron examples for unattended runs,
+#                             the application server's systemd unit and MariaDB schema
 #
 # The static libraries behind the programs are not installed: the plug-in's C
 # entry points and the services' C functions are the interface.
@@ -24,6 +25,9 @@ install(DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/../include/casesync
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT runtime FILES_MATCHING PATTERN "*.h")
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/../README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
 install(DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/../packaging/systemd ${CMAKE_CURRENT_LIST_DIR}/../packaging/cron
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT runtime)
+# The county schema for MariaDB behind casesync-appserver.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../scripts/county-schema.mariadb.sql
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT runtime)
 
 # The package. Only the top-level project packages, not a build (like the
@@ -49,6 +53,6 @@ if(PROJECT_IS_TOP_LEVEL)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/host)
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "tdsodbc, odbcinst")
-  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsqliteodbc")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsqliteodbc, mariadb-server, odbc-mariadb")
   include(CPack)
 endif()

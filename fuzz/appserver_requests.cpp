@@ -15,7 +15,6 @@
 
 #include "AppServerService.h"
 #include "FuzzCheck.h"
-#include "OracleRewrite.h"
 #include "appserver/DataPacket.h"
 #include "db/Error.h"
 #include "fixtures/Schema.h"
@@ -69,7 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     refusedAsMalformed = true;
   } catch (const appserver::MalformedPacket&) {
     refusedAsMalformed = true;
-  } catch (const appserver::UnsupportedBlock&) {
   } catch (const db::Error&) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", path, e.what());

@@ -27,10 +27,11 @@ namespace casesync::testsupport {
 class AppServerProcess {
  public:
   struct Options {
-    std::filesystem::path db;  // SQLite file
+    std::filesystem::path db;  // SQLite file, or a connection string
     std::string token;         // empty: none required
     std::string name;          // registered name; empty: the server's default
     std::filesystem::path log; // standard error of the server
+    std::vector<std::string> extraArgs;  // more of the server's options
   };
 
   static std::filesystem::path binary() {
@@ -43,6 +44,7 @@ class AppServerProcess {
                                      options.db.string()};
     if (!options.token.empty()) args.insert(args.end(), {"--token", options.token});
     if (!options.name.empty()) args.insert(args.end(), {"--name", options.name});
+    args.insert(args.end(), options.extraArgs.begin(), options.extraArgs.end());
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
 
     int out[2];

@@ -24,8 +24,10 @@ fixtures::CaseGeneratorOptions generatorFor(const std::string& unitCode) {
 }
 }  // namespace
 
-AppWindowFixture::AppWindowFixture(std::string unitCode)
-    : host(dir.path(), ShareData{unitCode, 0}), generator(generatorFor(unitCode)) {
+AppWindowFixture::AppWindowFixture(std::string unitCode, ServerFixture::Options serverOptions,
+                                   const std::filesystem::path& mariaDbServer)
+    : server(std::move(serverOptions), {}, mariaDbServer),
+      host(dir.path(), ShareData{unitCode, 0}), generator(generatorFor(unitCode)) {
   writeIni(appServerIni());
   // The host's connection allows one open result at a time.
   local = std::make_unique<testsupport::OneResultConnection>(testsupport::openSqliteFile(dir.file("local.db")));

@@ -35,7 +35,8 @@ class AppWindowFixture {
  public:
   static constexpr const char* kUnit = "32010201";
 
-  explicit AppWindowFixture(std::string unitCode = kUnit);
+  explicit AppWindowFixture(std::string unitCode = kUnit, ServerFixture::Options serverOptions = {},
+                            const std::filesystem::path& mariaDbServer = {});
 
   // [AppServer] SrvConType=1 and the running server's address, plus `extra`.
   std::string appServerIni(const std::string& extra = "") const;

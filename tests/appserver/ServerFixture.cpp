@@ -30,11 +30,29 @@ ClosedPort::~ClosedPort() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-ServerFixture::ServerFixture(Options o, const std::vector<std::string>& extraArgs) : options(std::move(o)) {
-  server = testsupport::openSqliteFile(dir.file("server.db"));
-  fixtures::createServerSchema(*server);
-  process = std::make_unique<testsupport::AppServerProcess>(
-      testsupport::AppServerProcess::Options{dir.file("server.db"), options.token, options.name, dir.file("server.log")}, extraArgs);
+ServerFixture::ServerFixture(Options o, std::vector<std::string> extraArgs, const std::filesystem::path& mariaDbServer)
+    : options(std::move(o)), extraArgs_(std::move(extraArgs)) {
+  auto maria = mariaDbServer.empty() ? testsupport::sharedMariaDb() : mariaDbServer;
+  if (maria) {
+    scratch = std::make_unique<testsupport::ScratchDatabase>(*maria);
+    database = scratch->connectionString();
+    server = scratch->open();
+  } else {
+    database = dir.file("server.db").string();
+    server = testsupport::openSqliteFile(database);
+    fixtures::createServerSchema(*server);
+  }
+  restart();
+}
+
+void ServerFixture::restart(int dbSessions, const std::vector<std::string>& moreArgs) {
+  process.reset();
+  std::vector<std::string> args = extraArgs_;
+  if (dbSessions > 0) args.insert(args.end(), {"--db-sessions", std::to_string(dbSessions)});
+  args.insert(args.end(), moreArgs.begin(), moreArgs.end());
+  testsupport::AppServerProcess::Options o{database, options.token, options.name, dir.file("server.log"),
+                                           std::move(args)};
+  process = std::make_unique<testsupport::AppServerProcess>(o);
 }
 
 void ServerFixture::point(appserver::SocketApp& link) const {

@@ -9,12 +9,20 @@
 
 #include "AppServerProcess.h"
 #include "Credentials.h"
+#include "TokenCheck.h"
 #include "support/TempDir.h"
 
 namespace casesync::testing {
 namespace {
 
 using appserver::Credentials;
+
+TEST(TokenCheck, EqualOnlyForTheSameText) {
+  EXPECT_TRUE(appserver::tokensEqual("s3cret", "s3cret"));
+  for (const char* wrong : {"", "s3cre", "s3cret!", "S3cret", "x3cret"})
+    EXPECT_FALSE(appserver::tokensEqual(wrong, "s3cret"));
+  EXPECT_TRUE(appserver::tokensEqual("", ""));
+}
 
 TEST(Credentials, UnitsFileLinesAndTheCallersTheyAdmit) {
   testsupport::TempDir dir("units");

@@ -190,14 +190,13 @@ TEST(HostileRequests, AreRefusedAndChangeNothing) {
        commandBody(appserver::deleteBatchStatement("'" + idA + "'")).dump(), appserver::sha256Hex(kTokenA), 401},
   };
 
-  const auto dbFile = f.server.dir.file("server.db");
-  const std::string before = databaseImage(dbFile);
+  const std::string before = databaseImage(f.server);
   for (const auto& c : cases) {
     auto res = f.post(c.path, c.body, c.token);
     ASSERT_TRUE(res) << c.what;
     EXPECT_EQ(res->status, c.status) << c.what << ": " << res->body;
   }
-  EXPECT_EQ(databaseImage(dbFile), before);
+  EXPECT_EQ(databaseImage(f.server), before);
 
   const std::string log = f.server.logText();
   for (const char* secret : {kTokenA, kTokenB, kCounty}) EXPECT_EQ(log.find(secret), std::string::npos) << secret;

@@ -127,8 +127,7 @@ TEST(AppServerRun, AServerStoppedMidUploadLosesNothingAndTheNextRunCompletes) {
   EXPECT_EQ(f.localCount("SELECT COUNT(*) FROM Child WHERE 数据状态='T'"), 150);
 
   f.view.onLog = nullptr;
-  f.server.process = std::make_unique<testsupport::AppServerProcess>(testsupport::AppServerProcess::Options{
-      f.server.dir.file("server.db"), "", "", f.server.dir.file("server.log")});
+  f.server.restart();
   f.writeIni(f.appServerIni());
   auto window = f.runOnce();
   EXPECT_TRUE(window->runCompleted());

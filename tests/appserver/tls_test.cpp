@@ -61,11 +61,11 @@ TEST(Tls, TheServerIsVerifiedAndAnyFailureIsASocketError) {
   }
 
   // A plain-HTTP client gets no answer from the TLS server, and writes nothing.
-  const std::string before = databaseImage(f.dir.file("server.db"));
+  const std::string before = databaseImage(f);
   httplib::Client plain("127.0.0.1", f.process->port());
   auto res = plain.Post("/method/pExeSql", R"x({"command": "DELETE CHILD WHERE 儿童内码 IN('1')"})x", "application/json");
   EXPECT_FALSE(res && res->status == 200);
-  EXPECT_EQ(databaseImage(f.dir.file("server.db")), before);
+  EXPECT_EQ(databaseImage(f), before);
 }
 
 TEST(Tls, AUnitRunsWithItsOwnTokenOverTls) {
@@ -80,9 +80,7 @@ TEST(Tls, AUnitRunsWithItsOwnTokenOverTls) {
   }
   std::vector<std::string> args = tlsArgs(certs, "local");
   args.insert(args.end(), {"--units", f.server.dir.file("units.txt").string()});
-  f.server.process = std::make_unique<testsupport::AppServerProcess>(
-      testsupport::AppServerProcess::Options{f.server.dir.file("server.db"), "", "", f.server.dir.file("server.log")},
-      args);
+  f.server.restart(0, args);
   // The authority's file beside the host program, named relative to it.
   std::filesystem::copy_file(certs.ca(), f.dir.file("county-ca.pem"));
   f.writeIni(f.appServerIni("Token=" + token + "\r\nUseTLS=1\r\nCAFile=county-ca.pem\r\n"));

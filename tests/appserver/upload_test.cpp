@@ -122,6 +122,7 @@ TEST(AppSrvUpLoad, DeletedCasesGoUpAsDeletedAndEndWithFlag9) {
 
 TEST(AppSrvUpLoad, AServerThatFindsMoreRowsThanTheBatchMarksNothing) {
   AppWindowFixture f;
+  if (f.server.onMariaDb()) GTEST_SKIP() << "the doubling trigger is written for SQLite";
   // A server table without a key, whose trigger stores every case twice
   // (plain SQLite: a trigger is not something the exchange's dialect speaks).
   std::string create = "DROP TABLE Child; CREATE TABLE Child(";

@@ -4,7 +4,9 @@
 // goes. In-process, so that the statements it runs on its database can be
 // kept like those of the plug-in's own connections.
 //
-// Owns the connection, the service, the front and the thread. Made and
+// Owns the connection (as the one session of the server's pool), the front
+// and the thread. The handed-over connection cannot be opened again: once the
+// pool drops it, calls fail as with a database that is gone. Made and
 // destroyed on the test's thread.
 #pragma once
 
@@ -15,6 +17,7 @@
 
 #include "AppServerService.h"
 #include "HttpFront.h"
+#include "SessionPool.h"
 #include "text/SystemClock.h"
 
 namespace casesync::hostile {
@@ -22,7 +25,16 @@ namespace casesync::hostile {
 class AppServerThread {
  public:
   explicit AppServerThread(std::unique_ptr<db::Connection> db)
-      : db_(std::move(db)), service_(*db_, "prjKvSys.KvSys", clock_), front_(service_, credentials_, log_, clock_) {
+      : pool_(1,
+              [this] {
+                if (!db_) throw db::Error("the test's connection was dropped", {{"08003", "dropped", 0}});
+                appserver::PooledSession session;
+                session.db = std::move(db_);
+                session.service = std::make_unique<appserver::AppServerService>(*session.db, "prjKvSys.KvSys", clock_);
+                return session;
+              }),
+        front_(pool_, metrics_, credentials_, log_, clock_) {
+    db_ = std::move(db);
     port_ = front_.bind("127.0.0.1", 0);
     if (port_ <= 0) throw std::runtime_error("the application server cannot bind 127.0.0.1");
     thread_ = std::thread([this] { front_.listen(); });
@@ -40,8 +52,9 @@ class AppServerThread {
   text::SystemClock clock_;
   std::ostringstream log_;
   appserver::Credentials credentials_;
-  std::unique_ptr<db::Connection> db_;
-  appserver::AppServerService service_;
+  std::unique_ptr<db::Connection> db_;  // until the pool takes it
+  appserver::SessionPool pool_;
+  appserver::Metrics metrics_;
   appserver::HttpFront front_;
   int port_ = 0;
   std::thread thread_;

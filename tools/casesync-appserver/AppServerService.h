@@ -8,9 +8,12 @@
 // the database. A request is checked whole before anything is written, so a
 // malformed or refused one changes nothing.
 //
-// Borrows the connection and the clock, which must outlive it. Calls may come
-// from several HTTP worker threads at once; database work is serialised on a
-// mutex, because a db::Connection is used by one thread at a time. Only
+// Each session of the server's pool (SessionPool.h) has a service of its own
+// on its connection; the pool hands a session to one call at a time.
+//
+// Borrows the connection and the clock, which must outlive it. Database work
+// is serialised on a mutex, because a db::Connection is used by one thread
+// at a time, for a caller that shares one service between threads. Only
 // withSession() knows where the session comes from.
 #pragma once
 

@@ -110,8 +110,6 @@ std::optional<std::size_t> fieldIndex(const std::vector<std::string>& fields, st
   return std::nullopt;
 }
 
-bool isSqlite(db::Connection& db) { return ::strncasecmp(db.dbmsName().c_str(), "sqlite", 6) == 0; }
-
 // The status rows a unit may see: its own department code and the codes
 // below it. The server's own row for the unit says what its code is; a unit
 // the server has no row for yet has its unit code.
@@ -129,14 +127,17 @@ std::string departmentScopeOf(db::Connection& db, const Caller& caller) {
   return code;
 }
 
-// Runs the rows one statement each; a refused row is a row error. On SQLite
-// one transaction per apply saves a disk sync per row; a row the database
-// refuses undoes only its own statement, so the other rows still commit.
+// Runs the rows one statement each; a refused row is a row error. One
+// transaction per apply: a disk sync per apply instead of per row, and no
+// other unit sees half of a batch's rows. A row the database refuses undoes
+// only its own statement, so the other rows still commit; a server or
+// database that dies half-way commits nothing, and the client's verification
+// then finds none of the batch, which stays pending.
 template <class Write>
 ApplyOutcome applyRows(db::Connection& db, std::size_t count, std::int64_t maxErrors, Write write) {
   ApplyOutcome out;
   std::optional<db::Transaction> transaction;
-  if (isSqlite(db) && count > 0) transaction.emplace(db);
+  if (count > 0) transaction.emplace(db);
   for (std::size_t i = 0; i < count; ++i) {
     std::string error;
     try {

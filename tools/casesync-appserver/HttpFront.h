@@ -1,16 +1,26 @@
 // HttpFront: casesync-appserver's HTTP side. It accepts the POSTs of
-// appserver/Wire.h, hands the JSON body to the service and writes one log
-// line per call (time, peer, unit, method, path, status, duration and a
-// short outcome) and one audit line per write (time, unit, kind of write,
-// rows) — never a token or case data.
+// appserver/Wire.h, hands the JSON body to the service of a database session
+// leased from the pool for the call, and writes one log line per call (time,
+// peer, unit, method, path, status, duration and a short outcome) and one
+// audit line per write (time, unit, kind of write, rows) — never a token or
+// case data.
 //
 // Before a body is read, a call must be a POST, carry a token the
 // credentials know (401 at once) and declare a body no larger than the
-// limit (413); over TLS when a certificate is given.
+// limit (413); over TLS when a certificate is given. The two operator GETs
+// are the exception: /health (200 while the database answers, 503 when not)
+// and /metrics (call counts, durations, rows moved and sessions in use, see
+// Metrics.h) need no token, because a load balancer or monitor should not
+// hold a unit's secret and neither shows case data or anything of a token.
 //
-// Owns the HTTP server; borrows the service, the credentials and the log
-// stream. bind() and listen() run on the main thread, stop() may come from
-// any thread; the handlers run on the HTTP server's worker threads.
+// While the database is unreachable a call answers 503 with an error whose
+// text contains "socket error", which the plug-in reports as a broken line:
+// the unit's run stops and its pending cases stay pending.
+//
+// Owns the HTTP server and its workers; borrows the pool, the metrics, the
+// credentials and the log stream. bind() and listen() run on the main
+// thread, stop() may come from any thread; the handlers run on the HTTP
+// server's worker threads.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +29,9 @@
 #include <ostream>
 #include <string>
 
-#include "AppServerService.h"
 #include "Credentials.h"
+#include "Metrics.h"
+#include "SessionPool.h"
 #include "text/Clock.h"
 
 namespace casesync::appserver {
@@ -32,13 +43,15 @@ struct FrontOptions {
   std::size_t maxBody = std::size_t{16} << 20;
   std::string tlsCert;  // PEM files; both empty: plain HTTP
   std::string tlsKey;
+  // HTTP threads, each serving one connection at a time (httpWorkersFor()).
+  std::size_t workers = 16;
 };
 
 class HttpFront {
  public:
   // Throws std::runtime_error when the TLS certificate or key cannot be used.
-  HttpFront(AppServerService& service, const Credentials& credentials, std::ostream& log, const text::Clock& clock,
-            const FrontOptions& options = {});
+  HttpFront(SessionPool& pool, Metrics& metrics, const Credentials& credentials, std::ostream& log,
+            const text::Clock& clock, const FrontOptions& options = {});
   ~HttpFront();
   HttpFront(const HttpFront&) = delete;
   HttpFront& operator=(const HttpFront&) = delete;
@@ -52,10 +65,12 @@ class HttpFront {
 
  private:
   struct Server;
+  void addOperatorRoutes();
   void logLine(const std::string& line);
   std::string now() const;
 
-  AppServerService& service_;
+  SessionPool& pool_;
+  Metrics& metrics_;
   const Credentials& credentials_;
   std::ostream& log_;
   const text::Clock& clock_;

@@ -1,5 +1,6 @@
 #include "ServerOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -10,10 +11,12 @@ namespace casesync::appserver {
 const char* const kServerUsage =
     "usage: casesync-appserver --db FILE|CONNSTR [--listen ADDR] [--port N] [--units FILE]\n"
     "                          [--token SECRET] [--tls-cert FILE --tls-key FILE] [--max-body BYTES]\n"
-    "                          [--allow-anonymous] [--name NAME]\n"
+    "                          [--allow-anonymous] [--db-sessions N] [--name NAME]\n"
     "       casesync-appserver new-token UNITCODE\n"
     "  --db FILE|CONNSTR  a SQLite file, or a connection string such as\n"
-    "                     \"Provider=MSDASQL;DSN=kv\" for a real server\n"
+    "                     \"Provider=MSDASQL;DSN=kv\" or \"Provider=MSDASQL;Driver=MariaDB Unicode;\n"
+    "                     Server=HOST;Port=3306;Database=DB;UID=USER;PWD=SECRET\" for MariaDB\n"
+    "                     (each session is put in Oracle mode by the server)\n"
     "  --listen ADDR      address to listen on (default 127.0.0.1)\n"
     "  --port N           TCP port (default 211; 0 takes any free port)\n"
     "  --units FILE       one line per unit, \"UNITCODE sha256:HEX\" ('#' starts a comment);\n"
@@ -26,6 +29,10 @@ const char* const kServerUsage =
     "  --max-body BYTES   larger request bodies are refused (default 16 MiB)\n"
     "  --allow-anonymous  serve a non-loopback address without any token\n"
     "  --name NAME        registered server name clients connect to (default prjKvSys.KvSys)\n"
+    "  --db-sessions N    database sessions, each serving one call at a time (default 4);\n"
+    "                     a session lost with the database is opened again when it is back\n"
+    "GET /health answers 200 while the database answers, 503 when not; GET /metrics\n"
+    "gives call, duration, row and session figures in the Prometheus text format.\n"
     "new-token prints a fresh token (for the unit's [AppServer] Token) on its first line and\n"
     "the line for the units file on its second.\n"
     "Prints \"casesync-appserver listening on ADDR:PORT\" when ready; one log line per\n"
@@ -53,6 +60,8 @@ Number numberArgument(const std::string& option, const std::string& v, Number lo
 }
 
 }  // namespace
+
+std::size_t httpWorkersFor(int dbSessions) { return static_cast<std::size_t>(std::max(16, dbSessions * 4)); }
 
 ServerOptions parseServerOptions(const std::vector<std::string>& args, const std::string& tokenFromEnvironment) {
   ServerOptions o;
@@ -83,6 +92,7 @@ ServerOptions parseServerOptions(const std::vector<std::string>& args, const std
     else if (a == "--tls-cert") o.tlsCert = value();
     else if (a == "--tls-key") o.tlsKey = value();
     else if (a == "--max-body") o.maxBody = numberArgument<std::size_t>(a, value(), 1024, std::size_t{1} << 32);
+    else if (a == "--db-sessions") o.dbSessions = numberArgument(a, value(), 1, 256);
     else if (a == "--allow-anonymous") o.allowAnonymous = true;
     else throw std::invalid_argument("unknown argument \"" + a + "\"");
   }

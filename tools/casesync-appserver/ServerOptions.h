@@ -17,6 +17,7 @@ struct ServerOptions {
   std::size_t maxBody = std::size_t{16} << 20;
   std::string tlsCert, tlsKey;
   bool allowAnonymous = false;
+  int dbSessions = 4;            // database sessions, each serving one call at a time
   bool help = false;
   std::string newTokenFor;  // `new-token UNITCODE`: print a token and its line, serve nothing
 };
@@ -32,6 +33,11 @@ std::string connectionStringForDb(const std::string& db);
 
 // Whether `address` reaches only this machine (127.0.0.0/8, ::1, localhost).
 bool isLoopbackAddress(const std::string& address);
+
+// HTTP workers for a pool of `dbSessions`: a client keeps its connection
+// for a whole run and a worker serves one connection at a time, so there are
+// more workers than sessions; their calls wait for a free session.
+std::size_t httpWorkersFor(int dbSessions);
 
 extern const char* const kServerUsage;
 

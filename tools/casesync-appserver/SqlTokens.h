@@ -1,7 +1,7 @@
 // A small SQL tokenizer for the command texts clients send: enough to find
 // keywords, identifiers and punctuation without ever looking inside a quoted
-// value. Tokens keep their place in the source, so a rewrite copies the
-// client's own text between them untouched (quotes, tabs and all).
+// value. Tokens keep their place in the source, so the command shapes
+// (CommandShapes.h) take a value out as the client wrote it.
 // Pure functions; any thread.
 #pragma once
 

@@ -1,6 +1,6 @@
 // casesync-appserver: the application server of the application-server path.
 // Serves the handshake, the remote methods and the remote dataset providers
-// over HTTP/JSON (or HTTPS) in front of one database connection. See
+// over HTTP/JSON (or HTTPS) in front of a pool of database sessions. See
 // ServerOptions.cpp for the command line.
 //
 // Exit status: 0 stopped by a signal, 64 a usage error (a bad command line,
@@ -18,8 +18,10 @@
 #include "AppServerService.h"
 #include "Credentials.h"
 #include "HttpFront.h"
+#include "Metrics.h"
+#include "ServerDatabase.h"
 #include "ServerOptions.h"
-#include "db/Connection.h"
+#include "SessionPool.h"
 #include "text/SystemClock.h"
 
 using namespace casesync;
@@ -64,18 +66,26 @@ int serve(const appserver::ServerOptions& options) {
     std::cerr << "casesync-appserver: warning: serving " << options.listen
               << " without TLS; tokens and cases cross the network readable (--tls-cert, --tls-key)\n";
 
-  std::unique_ptr<db::Connection> db;
+  text::SystemClock clock;
+  appserver::SessionPool pool(static_cast<std::size_t>(options.dbSessions), [&] {
+    appserver::PooledSession session;
+    session.db = appserver::openServerSession(options.connectionString);
+    session.service = std::make_unique<appserver::AppServerService>(*session.db, options.serverName, clock);
+    return session;
+  });
+  // A database that cannot be reached at start is most often a wrong --db:
+  // say so now rather than on every call.
   try {
-    db = db::openConnection(options.connectionString);
+    pool.acquire();
   } catch (const std::exception& e) {
     std::cerr << "casesync-appserver: cannot open the database: " << e.what() << "\n";
     return kCannotServe;
   }
 
-  text::SystemClock clock;
-  appserver::AppServerService service(*db, options.serverName, clock);
-  appserver::HttpFront front(service, credentials, std::cerr, clock,
-                             {options.maxBody, options.tlsCert, options.tlsKey});
+  appserver::Metrics metrics;
+  appserver::HttpFront front(pool, metrics, credentials, std::cerr, clock,
+                             {options.maxBody, options.tlsCert, options.tlsKey,
+                              appserver::httpWorkersFor(options.dbSessions)});
   int port = front.bind(options.listen, options.port);
   if (port < 0) {
     std::cerr << "casesync-appserver: cannot listen on " << options.listen << ":" << options.port << "\n";
@@ -100,7 +110,6 @@ int serve(const appserver::ServerOptions& options) {
   // listen() also returns when serving fails; wake the waiter so it can end.
   pthread_kill(waiter.native_handle(), SIGTERM);
   waiter.join();
-  db->close();
   return served ? 0 : kCannotServe;
 }
 

@@ -14,6 +14,7 @@
 #include "db/odbc/OdbcCursor.h"
 #include "db/odbc/Session.h"
 #include "text/AsciiCase.h"
+#include "text/Blanks.h"
 
 namespace casesync::db {
 
@@ -22,6 +23,12 @@ namespace {
 
 [[noreturn]] void throwState(const char* state, const std::string& message) {
   throw Error(message, {ErrorRecord{state, message, 0}});
+}
+
+// An anonymous block (DECLARE … BEGIN … END; or BEGIN … END;).
+bool isBlock(std::string_view sql) {
+  while (!sql.empty() && text::isBlank(sql.front())) sql.remove_prefix(1);
+  return text::startsWithIgnoringAsciiCase(sql, "declare") || text::startsWithIgnoringAsciiCase(sql, "begin");
 }
 
 void addCount(std::int64_t& total, std::int64_t count) {
@@ -34,6 +41,7 @@ class OdbcConnection final : public Connection {
   OdbcConnection(EnvironmentHandle env, ConnectionHandle dbc, std::optional<TextMode> mode)
       : env_(std::move(env)), dbc_(std::move(dbc)), dbms_(infoText(dbc_.get(), SQL_DBMS_NAME)) {
     sqlite_ = text::startsWithIgnoringAsciiCase(dbms_, "SQLite");
+    mariaDb_ = text::startsWithIgnoringAsciiCase(dbms_, "MariaDB");
     // The SQLite driver takes UTF-8 through the narrow calls; everything else gets UTF-16.
     DiagnosticsPolicy policy = diagnosticsPolicyFor(infoText(dbc_.get(), SQL_DRIVER_NAME) + " " + dbms_);
     session_ = std::make_unique<Session>(mode.value_or(sqlite_ ? TextMode::Utf8 : TextMode::Utf16), policy);
@@ -137,6 +145,10 @@ class OdbcConnection final : public Connection {
         // sets something, say) only as its rows are fetched.
         while ((rc = ::SQLFetch(st)) != SQL_NO_DATA) session_->check(rc, SQL_HANDLE_STMT, st, "running a statement");
       }
+      // The MariaDB driver counts the block's inner statements as a batch of
+      // its own, though the server ran the block as one and answered once;
+      // asking it for the next result then crashes it (Connector/ODBC 3.1).
+      if (mariaDb_ && isBlock(sql)) break;
       rc = ::SQLMoreResults(st);
       if (rc == SQL_NO_DATA) break;
       session_->check(rc, SQL_HANDLE_STMT, st, "running a statement");
@@ -195,6 +207,7 @@ class OdbcConnection final : public Connection {
   ConnectionHandle dbc_;
   std::string dbms_;
   bool sqlite_ = false;
+  bool mariaDb_ = false;
   std::unique_ptr<Session> session_;
 };
 

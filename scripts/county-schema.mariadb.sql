@@ -1,0 +1,120 @@
+-- The county database behind casesync-appserver on MariaDB.
+--
+-- Run it in an empty database of a MariaDB server started with
+-- lower_case_table_names=1 (so Child, CHILD and child name one table, as
+-- unquoted names do in Oracle), for example:
+--   mariadb county < county-schema.mariadb.sql
+-- The server's Child has the columns of a unit's local Child, under the same
+-- names and in the same order: the upload copies rows field by field, and the
+-- download hands the rows back to the unit as they are. Texts wider than 255
+-- characters (the per-dose line columns) are TEXT, which keeps a row inside
+-- MariaDB's row-size limit.
+CREATE TABLE Child(
+  儿童内码 varchar(20) NOT NULL PRIMARY KEY,
+  儿童编码 varchar(18),
+  儿童姓名 varchar(20),
+  儿童性别 varchar(2),
+  出生日期 datetime,
+  民族 varchar(10),
+  出生体重 varchar(10),
+  出生医院 varchar(60),
+  出生证号 varchar(20),
+  身份证号 varchar(18),
+  户口类别 varchar(4),
+  户口地址 varchar(100),
+  通讯地址 varchar(100),
+  邮政编码 varchar(6),
+  家庭电话 varchar(20),
+  邮件地址 varchar(50),
+  呼机 varchar(20),
+  手机号码 varchar(20),
+  短信息定制 varchar(1),
+  定制时间 datetime,
+  父亲姓名 varchar(20),
+  父亲单位 varchar(60),
+  父亲电话 varchar(20),
+  母亲姓名 varchar(20),
+  母亲单位 varchar(60),
+  母亲电话 varchar(20),
+  母亲HB varchar(10),
+  监护人姓名 varchar(20),
+  监护人关系 varchar(10),
+  是否保偿 varchar(1),
+  开始保偿日期 datetime,
+  结束保偿日期 datetime,
+  保偿金额 varchar(10),
+  是否有禁忌症 varchar(1),
+  过敏史 varchar(100),
+  传染病史 varchar(100),
+  现位置 varchar(10),
+  原位置 varchar(10),
+  在册情况 varchar(1),
+  迁入日期 datetime,
+  迁出日期 datetime,
+  迁出原因 varchar(40),
+  死亡日期 datetime,
+  异地接种 varchar(1),
+  免疫卡属性 varchar(1),
+  儿童区域划分 varchar(3),
+  儿童接种地点 varchar(60),
+  建卡日期 datetime,
+  建卡单位 varchar(10),
+  建卡人 varchar(20),
+  接种疫苗 varchar(200),
+  免费疫苗 varchar(100),
+  疫苗批号 text,
+  接种医师 text,
+  接种位置 text,
+  登记医生 text,
+  接种时间 text,
+  接种时间1 text,
+  接种时间2 text,
+  登记时间1 text,
+  登记时间2 text,
+  疫苗接种地点1 text,
+  疫苗接种地点2 text,
+  疫苗接种地点3 text,
+  疫苗接种地点4 text,
+  接种标记 varchar(100),
+  生产企业 text,
+  不良反应 varchar(200),
+  选择 bit,
+  全程服务内容 varchar(50),
+  唯一码 varchar(40),
+  条码号 varchar(30),
+  数据状态 varchar(1),
+  上传标志 varchar(1),
+  上传时间 datetime,
+  修改日期 datetime,
+  备注 varchar(200),
+  备用1 varchar(50),
+  备用2 varchar(50),
+  备用3 varchar(50)
+);
+CREATE INDEX ix_NowPos ON Child(现位置);
+CREATE INDEX ix_OriginPos ON Child(原位置);
+CREATE TABLE child_jj(
+  儿童内码 varchar(20),
+  序号 int,
+  接种日期 datetime,
+  疫苗名称 varchar(40),
+  剂次 int,
+  接种单位 varchar(60),
+  疫苗批号 varchar(30)
+);
+CREATE INDEX ix_child_jj_id ON child_jj(儿童内码);
+CREATE TABLE Department(
+  基本编码 varchar(16) NOT NULL PRIMARY KEY,
+  现在编码 varchar(10),
+  全称 varchar(30),
+  简称 varchar(30),
+  级别 varchar(2),
+  上级编码 varchar(10),
+  修改 varchar(1),
+  查询编码 varchar(16),
+  对接时间 varchar(10),
+  间隔天数 int,
+  传输情况 varchar(20),
+  状态 varchar(1),
+  上传情况 varchar(50)
+);

@@ -11,6 +11,7 @@
 #include "AppServerService.h"
 #include "AppWindowFixture.h"
 #include "ServerDatabase.h"
+#include "fixtures/ChildColumns.h"
 #include "fixtures/Schema.h"
 #include "support/ForwardingConnection.h"
 #include "support/SqliteFile.h"
@@ -134,6 +135,15 @@ TEST(ServerDatabase, HealthAndMetricsShowFiguresButNoCaseDataNorToken) {
   // A path of the caller's own making is counted, but not under its name.
   get(f.server, "/method/%3Cscript%3E");
   EXPECT_EQ(get(f.server, "/metrics")->body.find("script"), std::string::npos);
+}
+
+TEST(ServerDatabase, TheServerChildHasTheLocalColumnsInTheirOrder) {
+  // On MariaDB the schema comes from scripts/county-schema.mariadb.sql, which
+  // must keep up with the units' Child.
+  ServerFixture f;
+  std::vector<std::string> names;
+  for (const auto& column : f.server->tableColumns("Child")) names.push_back(column.name);
+  EXPECT_EQ(names, fixtures::childColumns());
 }
 
 #ifdef CASESYNC_CLI

@@ -11,6 +11,7 @@
 #include "AppServerService.h"
 #include "AppWindowFixture.h"
 #include "ServerDatabase.h"
+#include "fixtures/ChildColumns.h"
 #include "fixtures/Schema.h"
 #include "status/DepartmentListCommand.h"
 #include "support/ForwardingConnection.h"
@@ -144,6 +145,15 @@ TEST(ServerDatabase, HealthAndMetricsShowFiguresButNoCaseDataNorToken) {
   auto anonymous = client.Post("/method/GetServerDateTime", "{}", "application/json");
   ASSERT_TRUE(anonymous);
   EXPECT_EQ(anonymous->status, 401);
+}
+
+TEST(ServerDatabase, TheServerChildHasTheLocalColumnsInTheirOrder) {
+  // On MariaDB the schema comes from scripts/county-schema.mariadb.sql, which
+  // must keep up with the units' Child.
+  ServerFixture f;
+  std::vector<std::string> names;
+  for (const auto& column : f.server->tableColumns("Child")) names.push_back(column.name);
+  EXPECT_EQ(names, fixtures::childColumns());
 }
 
 #ifdef CASESYNC_CLI

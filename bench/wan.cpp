@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  testsupport::AppServerProcess server({serverFile, "", "", dir.file("server.log")});
+  testsupport::AppServerProcess server({serverFile, "", "", dir.file("server.log"), {}});
   bench::LinkProxy::Options link;
   link.targetPort = server.port();
   link.delay = std::chrono::microseconds(static_cast<long long>(s.delayMs * 1000));

@@ -156,6 +156,7 @@ void onServerFile(AppWindowFixture& f, const std::string& sql) {
 
 TEST(AppSrvUpLoad, RowsTheServerRefusesAreRejectedCasesNotSilentlyDropped) {
   AppWindowFixture f;
+  if (f.server.onMariaDb()) GTEST_SKIP() << "the server-side trigger is written for SQLite";
   onServerFile(f, "CREATE TRIGGER refuse BEFORE INSERT ON Child WHEN NEW.儿童姓名 = '拒收' "
                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   auto refused = f.makeCase("T");
@@ -180,6 +181,7 @@ TEST(AppSrvUpLoad, VerificationDoesNotTakeAnotherUnitsRowOfTheSameMinuteForOurs)
   // Another unit sends the same child in the same minute, just after our
   // insert: the server's row then carries the other unit's code.
   AppWindowFixture f;
+  if (f.server.onMariaDb()) GTEST_SKIP() << "the server-side trigger is written for SQLite";
   onServerFile(f, "CREATE TRIGGER otherUnit AFTER INSERT ON Child WHEN NEW.儿童姓名 = '同分钟' "
                   "BEGIN UPDATE Child SET 现位置 = '3201020200' WHERE 儿童内码 = NEW.儿童内码; END;");
   auto contested = f.makeCase("T");

@@ -7,7 +7,7 @@
 #include "config/SettingValues.h"
 #include "text/AsciiCase.h"
 
-namespace casesync {
+namespace casesync::net {
 
 namespace {
 
@@ -76,8 +76,8 @@ TNovllForm::~TNovllForm() { platform::wipeSecret(DialPassword); }
 TNovllFormApp::TNovllFormApp(Context context) : TNovllForm(std::move(context), LineProof{}) {}
 
 void TNovllForm::wireDialUp() {
-  dialUp_.DialMode = net::TDialMode::dmSync;
-  dialUp_.Language = net::TLanguage::English;
+  dialUp_.DialMode = TDialMode::dmSync;
+  dialUp_.Language = TLanguage::English;
   dialUp_.OnEntryGet = [this](const std::string& name) { listBox1_.push_back(name); };
   dialUp_.OnDialing = [this] { DialUpDialing(); };
   dialUp_.OnError = [this](int, const std::string&) { DialUpError(); };
@@ -94,7 +94,7 @@ void TNovllForm::FormCreate() {
   // A window that is about to dial or release starts from a computer with no
   // remote-access connection, whoever made them.
   std::vector<platform::RasConnection> connections;
-  if (ctx_.remoteAccess.enumConnections(net::TDialUp::kMaxConnections, connections) == platform::raserror::Success)
+  if (ctx_.remoteAccess.enumConnections(TDialUp::kMaxConnections, connections) == platform::raserror::Success)
     for (const platform::RasConnection& connection : connections) ctx_.remoteAccess.hangUp(connection.handle);
   if (dialUp_.ConnHandle() != 0) dialUp_.HangUp();
   dialUp_.ClearConnection();
@@ -133,7 +133,7 @@ void TNovllForm::Connect() {
     dialUp_.CreateEntry();
     return;
   }
-  dialUp_.DialMode = net::TDialMode::dmAsync;
+  dialUp_.DialMode = TDialMode::dmAsync;
   dialUp_.Entry = listBox1_[*selected];  // as the phone book spells it
 
   // The configured list stays as it is, so that a Connect after Disconnect
@@ -359,4 +359,4 @@ void TNovllForm::sendToBack(NovllImage image) {
   ctx_.view.sendToBack(image);
 }
 
-}  // namespace casesync
+}  // namespace casesync::net

@@ -2,7 +2,7 @@
 
 #include "net/NovllForm.h"
 
-namespace casesync {
+namespace casesync::net {
 
 UnattendedNovllFormView::UnattendedNovllFormView(Dialogs& dialogs, Report report,
                                                  std::chrono::milliseconds silenceLimit)
@@ -35,4 +35,4 @@ void UnattendedNovllFormView::runModal(TNovllForm& form) {
   if (!form.closed()) form.Close();
 }
 
-}  // namespace casesync
+}  // namespace casesync::net

@@ -18,7 +18,7 @@
 
 #include "net/NovllFormView.h"
 
-namespace casesync {
+namespace casesync::net {
 
 class UnattendedNovllFormView final : public NovllFormView {
  public:
@@ -65,4 +65,4 @@ class UnattendedDialUpScreen final : public DialUpScreen {
   UnattendedNovllFormView::Report report_;
 };
 
-}  // namespace casesync
+}  // namespace casesync::net

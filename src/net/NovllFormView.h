@@ -16,7 +16,7 @@
 
 #include "host/Dialogs.h"
 
-namespace casesync {
+namespace casesync::net {
 
 class TNovllForm;
 
@@ -74,4 +74,4 @@ class DialUpScreen {
   virtual std::unique_ptr<NovllFormView> createView() = 0;
 };
 
-}  // namespace casesync
+}  // namespace casesync::net

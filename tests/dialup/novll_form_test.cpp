@@ -10,7 +10,7 @@
 #include "net/NovllForm.h"
 #include "platform/RemoteAccessSimulator.h"
 
-namespace casesync {
+namespace casesync::net {
 namespace {
 
 using dialuptest::CountingWait;
@@ -338,4 +338,4 @@ TEST_F(DialUpWindow, CloseWhileABusyLineIsHandledDialsNoMore) {
 }
 
 }  // namespace
-}  // namespace casesync
+}  // namespace casesync::net

@@ -15,6 +15,9 @@
 namespace casesync::ui {
 namespace {
 
+using net::NovllImage;
+using net::TNovllForm;
+
 using dialuptest::CountingWait;
 using dialuptest::HostFolder;
 

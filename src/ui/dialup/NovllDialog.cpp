@@ -15,6 +15,13 @@
 
 namespace casesync::ui {
 
+using net::DialCursor;
+using net::KeyModifiers;
+using net::NovllImage;
+using net::NovllKey;
+using net::NovllMouseButton;
+using net::TNovllForm;
+
 namespace {
 
 constexpr QSize kClientSize(275, 100);

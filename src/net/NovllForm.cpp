@@ -60,7 +60,7 @@ TNovllForm::TNovllForm(Context context, ConnectionTest testServerDatabase)
     : TNovllForm(std::move(context),
                  // Without a test nothing proves the line: never report it usable.
                  LineProof{testServerDatabase ? std::move(testServerDatabase)
-                                              : ConnectionTest([](Dialogs&) { return false; })}) {}
+                                              : ConnectionTest([](host::Dialogs&) { return false; })}) {}
 
 TNovllForm::TNovllForm(Context context, LineProof proof)
     : ctx_(std::move(context)), proof_(std::move(proof)), dialUp_(ctx_.remoteAccess) {
@@ -117,7 +117,7 @@ void TNovllForm::ShowModal() { ctx_.view.runModal(*this); }
 
 void TNovllForm::Connect() {
   if (!ctx_.configFile.exists()) {
-    ctx_.view.showMessage("找不到INI文件!!!", kHint, MessageIcon::Error);
+    ctx_.view.showMessage("找不到INI文件!!!", kHint, host::MessageIcon::Error);
     return;
   }
   listBox1_.clear();
@@ -140,7 +140,7 @@ void TNovllForm::Connect() {
   // in the same window has the numbers to dial again.
   listBox1_ = config::splitPhoneList(PhoneList);
   if (listBox1_.empty()) {
-    ctx_.view.showMessage(kNoNumberMessage, kHint, MessageIcon::Error);
+    ctx_.view.showMessage(kNoNumberMessage, kHint, host::MessageIcon::Error);
     return;
   }
 
@@ -256,7 +256,7 @@ void TNovllForm::DialUpAsyncEvent(int state, int error, const std::string& messa
 void TNovllForm::onBusyLine() {
   if (listBox1_.empty()) {
     settling_ = false;
-    ctx_.view.messageBox({"线路忙,请稍后再拨!", kHint, MessageIcon::None, MessageButtons::Ok, MessageAnswer::Ok});
+    ctx_.view.messageBox({"线路忙,请稍后再拨!", kHint, host::MessageIcon::None, host::MessageButtons::Ok, host::MessageAnswer::Ok});
     closeWindow();
     return;
   }

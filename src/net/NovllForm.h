@@ -29,7 +29,7 @@
 namespace casesync::net {
 
 // Proves a connected line usable; shows its own message boxes on `owner`.
-using ConnectionTest = std::function<bool(Dialogs& owner)>;
+using ConnectionTest = std::function<bool(host::Dialogs& owner)>;
 // Blocks the user-interface thread for the given time.
 using BusyWait = std::function<void(std::chrono::milliseconds)>;
 // A number from 0 to range − 1, drawn from a generator re-seeded from the

@@ -4,7 +4,7 @@
 
 namespace casesync::net {
 
-UnattendedNovllFormView::UnattendedNovllFormView(Dialogs& dialogs, Report report,
+UnattendedNovllFormView::UnattendedNovllFormView(host::Dialogs& dialogs, Report report,
                                                  std::chrono::milliseconds silenceLimit)
     : dialogs_(dialogs), report_(std::move(report)), silenceLimit_(silenceLimit) {}
 

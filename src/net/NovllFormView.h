@@ -35,7 +35,7 @@ enum class NovllImage {
 
 enum class DialCursor { Default, Busy, HandPoint };
 
-class NovllFormView : public Dialogs {
+class NovllFormView : public host::Dialogs {
  public:
   virtual void setCaption(const std::string& caption) = 0;
   virtual void setInfo(const std::string& text) = 0;  // LabelInfo

@@ -45,7 +45,7 @@ class HostFolder {
 class RecordingNovllView : public net::NovllFormView {
  public:
   std::vector<std::string> events;  // "caption:…", "info:…", "front:3", "back:4", "cursor:busy", "close", "box:…"
-  std::vector<MessageBoxRequest> boxes;
+  std::vector<host::MessageBoxRequest> boxes;
   std::optional<std::string> newEntryName;  // the new-entry dialog's answer
   int newEntryDialogs = 0;
   bool closed = false;
@@ -57,7 +57,7 @@ class RecordingNovllView : public net::NovllFormView {
     return false;
   }
 
-  MessageAnswer messageBox(const MessageBoxRequest& request) override {
+  host::MessageAnswer messageBox(const host::MessageBoxRequest& request) override {
     boxes.push_back(request);
     events.push_back("box:" + request.text);
     return request.defaultAnswer;

@@ -218,7 +218,7 @@ NovllImage NovllDialog::imageOf(const QObject* widget) const {
   return NovllImage::DisConnect;
 }
 
-MessageAnswer NovllDialog::messageBox(const MessageBoxRequest& request) {
+host::MessageAnswer NovllDialog::messageBox(const host::MessageBoxRequest& request) {
   return showMessageBox(isVisible() ? this : nullptr, request);
 }
 

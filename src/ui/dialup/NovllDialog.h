@@ -33,7 +33,7 @@ class NovllDialog final : public QDialog, public net::NovllFormView {
   ~NovllDialog() override;
 
   // --- NovllFormView -----------------------------------------------------
-  MessageAnswer messageBox(const MessageBoxRequest& request) override;
+  host::MessageAnswer messageBox(const host::MessageBoxRequest& request) override;
   void setCaption(const std::string& caption) override;
   void setInfo(const std::string& text) override;
   void bringToFront(net::NovllImage image) override;

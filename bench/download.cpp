@@ -78,7 +78,7 @@ std::unique_ptr<db::Connection> openDb(const fs::path& file) {
 // the step, not a display, and a box means something went wrong.
 class BoxPrintingView final : public testsupport::QuietView {
  public:
-  MessageAnswer messageBox(const MessageBoxRequest& r) override {
+  host::MessageAnswer messageBox(const host::MessageBoxRequest& r) override {
     std::fprintf(stderr, "[%s] %s\n", r.caption.c_str(), r.text.c_str());
     return r.defaultAnswer;
   }
@@ -99,7 +99,7 @@ std::size_t runDownload(const fs::path& dir, const fs::path& localFile, std::ofs
   BoxPrintingView view;
   testsupport::FixedHost host(kUnit);
   text::SystemClock clock;
-  TFormUpDownChild form({*local, view, host, clock, dir});
+  transfer::TFormUpDownChild form({*local, view, host, clock, dir});
   form.run().KVServer().adopt(std::move(server));
   form.run().state.PaddedUnitCode = "3201020100";
   form.run().state.UnitCodePattern = std::string(kUnit) + "%";

@@ -55,7 +55,7 @@ std::unique_ptr<db::Connection> openTuned(const fs::path& file) {
 // Resolves the level to its file. With `tap`, every statement sent to the
 // level is recorded; the recorder outlives the level's connection, which the
 // forwarding releases when the level is done.
-class BenchHost final : public HostServices {
+class BenchHost final : public host::HostServices {
  public:
   BenchHost(fs::path level, std::ofstream* tap) : level_(std::move(level)), tap_(tap) { share_.unitCode = "32010201"; }
   void GetSvrParam(db::ConfiguredConnection& c, std::string_view) override {
@@ -67,7 +67,7 @@ class BenchHost final : public HostServices {
     recorder_ = std::make_unique<bench::TapingConnection>(openTuned(level_), *tap_, true);
     c.adopt(std::make_unique<testsupport::ForwardingConnection>(static_cast<db::Connection&>(*recorder_)));
   }
-  const ShareData& GetShareData() const override { return share_; }
+  const host::ShareData& GetShareData() const override { return share_; }
   text::LocalDateTime FormatStrToDate(std::string_view) const override { return {}; }
   text::LocalDateTime FormatStrToTime(std::string_view) const override { return {}; }
 
@@ -77,7 +77,7 @@ class BenchHost final : public HostServices {
   fs::path level_;
   std::ofstream* tap_;
   std::unique_ptr<bench::TapingConnection> recorder_;
-  ShareData share_;
+  host::ShareData share_;
 };
 
 struct Files {
@@ -132,7 +132,7 @@ ForwardResult forward(const Files& f, const fs::path& hostDir, std::ofstream* ta
   testsupport::QuietView view;
   BenchHost host(f.level, tap);
   text::SettableClock clock({2024, 6, 3, 10, 16, 0, 0});
-  TFormUpDownChild window({*local, view, host, clock, hostDir});
+  transfer::TFormUpDownChild window({*local, view, host, clock, hostDir});
 
   resetPeakMemory();
   ForwardResult r{0, 0, 0, statusKb("VmRSS:")};

@@ -136,7 +136,7 @@ UploadResult upload(const Files& f, const fs::path& hostDir, Tap* tap) {
   testsupport::QuietView view;
   testsupport::FixedHost host(kUnit, serverString);
   text::SettableClock clock({2024, 6, 3, 10, 16, 0, 0});
-  TFormUpDownChild window({*local, view, host, clock, hostDir});
+  transfer::TFormUpDownChild window({*local, view, host, clock, hostDir});
   window.run().KVServer().setConnectionString(serverString);
   window.run().KVServer().adopt(std::move(server));
   window.run().state.ServerTime = {2024, 6, 3, 10, 15, 30, 250};

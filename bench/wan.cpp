@@ -170,12 +170,12 @@ int main(int argc, char** argv) {
   // for a disk sync, and the figure would measure the disk, not the link.
   local->execute("PRAGMA synchronous=NORMAL");
   testsupport::QuietView view;
-  ConfigHostServices host(dir.path(), ShareData{kUnit, 0});
+  host::ConfigHostServices host(dir.path(), host::ShareData{kUnit, 0});
   text::SettableClock clock{text::LocalDateTime{2024, 6, 1, 9, 30, 15, 0}};
 
   // One step as a run performs it: a shown window, a connected session, the step.
   auto runPhase = [&](const char* name, std::size_t cases, void (appserver::AppSrvSession::*step)()) {
-    TFormUpDownChild window({*local, view, host, clock, dir.path()});
+    transfer::TFormUpDownChild window({*local, view, host, clock, dir.path()});
     window.dispatch([&] { window.FormShow(); });
     proxy.resetCounters();
     const double cpu0 = ownCpuSeconds() + processCpuSeconds(server.pid());

@@ -111,7 +111,7 @@ bool AppServerUpload::stageBatch(const std::string& uploadTime) {
     if (cdsTp_.value(r, sexField).toText().empty()) {
       reject(r, "儿童性别不能为空,该儿童信息为:");
       view.showMessage(std::filesystem::absolute(ctx_.hostDir() / kRejectedFile).lexically_normal().string(),
-                       run::kWindowCaption, MessageIcon::Information);
+                       run::kWindowCaption, host::MessageIcon::Information);
       continue;
     }
     rows.append();

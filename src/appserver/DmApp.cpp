@@ -31,7 +31,7 @@ bool TDmApp::ConnectAppSrv(appserver::SocketApp& link) {
     link.open();
     return true;
   } catch (const std::exception&) {
-    dialogs_.showMessage("远程服务器连接失败！", "错误", MessageIcon::Error);
+    dialogs_.showMessage("远程服务器连接失败！", "错误", host::MessageIcon::Error);
     return false;
   }
 }

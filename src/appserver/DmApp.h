@@ -17,7 +17,7 @@ namespace casesync::appserver {
 
 class TDmApp {
  public:
-  TDmApp(config::ConfigFile configFile, Dialogs& dialogs) : configFile_(std::move(configFile)), dialogs_(dialogs) {}
+  TDmApp(config::ConfigFile configFile, host::Dialogs& dialogs) : configFile_(std::move(configFile)), dialogs_(dialogs) {}
 
   // "1" for application-server mode, anything else for direct mode.
   std::string GetSrvConType() const;
@@ -34,7 +34,7 @@ class TDmApp {
 
  private:
   config::ConfigFile configFile_;
-  Dialogs& dialogs_;
+  host::Dialogs& dialogs_;
 };
 
 }  // namespace casesync::appserver

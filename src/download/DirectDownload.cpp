@@ -145,7 +145,7 @@ std::unique_ptr<db::Cursor> DownloadRun::openQuery(const std::string& sql, std::
 }
 
 void DownloadRun::failOpen(bool raised) {
-  ctx_.view().showMessage("数据库连接超时，请稍候重试！！！", "提示", MessageIcon::Error);
+  ctx_.view().showMessage("数据库连接超时，请稍候重试！！！", "提示", host::MessageIcon::Error);
   if (!raised) ctx_.logNote("本次连接失败...");
   log_.listStamped(" 数据库连接超时，请稍候重试！！！");
   ctx_.state.UploadAllowed = false;

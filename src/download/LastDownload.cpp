@@ -4,7 +4,7 @@
 
 namespace casesync {
 
-std::optional<text::LocalDateTime> readLastDownload(db::Connection& local, const HostServices& host) {
+std::optional<text::LocalDateTime> readLastDownload(db::Connection& local, const host::HostServices& host) {
   auto flag = local.query(localdb::SelectLastDownload);
   if (!flag->next()) return std::nullopt;
   return text::addTimeOfDay(host.FormatStrToDate(flag->text(std::size_t{0})),

@@ -15,6 +15,6 @@ namespace casesync {
 
 // Empty when no flag row exists, i.e. nothing was downloaded yet. Throws what
 // the local query throws.
-std::optional<text::LocalDateTime> readLastDownload(db::Connection& local, const HostServices& host);
+std::optional<text::LocalDateTime> readLastDownload(db::Connection& local, const host::HostServices& host);
 
 }  // namespace casesync

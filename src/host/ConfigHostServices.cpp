@@ -8,7 +8,7 @@
 #include "text/Blanks.h"
 #include "text/DateTimeText.h"
 
-namespace casesync {
+namespace casesync::host {
 
 namespace {
 
@@ -75,4 +75,4 @@ text::LocalDateTime ConfigHostServices::FormatStrToTime(std::string_view text) c
   return t;
 }
 
-}  // namespace casesync
+}  // namespace casesync::host

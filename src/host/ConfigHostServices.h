@@ -20,7 +20,7 @@
 #include "host/HostServices.h"
 #include "config/ConnectionSettings.h"
 
-namespace casesync {
+namespace casesync::host {
 
 // A kind without a ConnectionString key is composed as the connection test
 // composes the [KvUp] string.
@@ -44,4 +44,4 @@ class ConfigHostServices final : public HostServices {
   ShareData shareData_;
 };
 
-}  // namespace casesync
+}  // namespace casesync::host

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace casesync {
+namespace casesync::host {
 
 enum class MessageIcon { Information, Warning, Error, Question, None };
 enum class MessageButtons { Ok, YesNo };
@@ -31,4 +31,4 @@ class Dialogs {
   }
 };
 
-}  // namespace casesync
+}  // namespace casesync::host

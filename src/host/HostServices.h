@@ -14,7 +14,7 @@
 #include "db/ConfiguredConnection.h"
 #include "text/Clock.h"
 
-namespace casesync {
+namespace casesync::host {
 
 // The fields of the host's shared data record that the exchange reads.
 struct ShareData {
@@ -42,4 +42,4 @@ class HostServices {
   virtual text::LocalDateTime FormatStrToTime(std::string_view text) const = 0;
 };
 
-}  // namespace casesync
+}  // namespace casesync::host

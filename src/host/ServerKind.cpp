@@ -1,6 +1,6 @@
 #include "host/ServerKind.h"
 
-namespace casesync {
+namespace casesync::host {
 
 bool resolveServerKind(HostServices& host, db::ConfiguredConnection& connection, std::string_view kind) noexcept {
   try {
@@ -13,4 +13,4 @@ bool resolveServerKind(HostServices& host, db::ConfiguredConnection& connection,
   return false;
 }
 
-}  // namespace casesync
+}  // namespace casesync::host

@@ -15,9 +15,9 @@
 #include "db/ConfiguredConnection.h"
 #include "host/HostServices.h"
 
-namespace casesync {
+namespace casesync::host {
 
 // False when the kind could not be resolved (the connection is then closed and empty).
 bool resolveServerKind(HostServices& host, db::ConfiguredConnection& connection, std::string_view kind) noexcept;
 
-}  // namespace casesync
+}  // namespace casesync::host

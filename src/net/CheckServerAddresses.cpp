@@ -20,7 +20,7 @@ std::string localAddressList(std::string_view computerName, std::string_view ipA
   return "127.0.0.1; " + toUpperAscii(computerName) + "; " + toUpperAscii(ipAddress) + "; ";
 }
 
-bool CheckServerAddresses(const config::ConfigFile& configFile, Dialogs& dialogs, const LocalIdentity& identity) {
+bool CheckServerAddresses(const config::ConfigFile& configFile, host::Dialogs& dialogs, const LocalIdentity& identity) {
   namespace s = config::setting;
   // Read as stored: a scrambled address is compared scrambled.
   const config::ConfigReading settings = configFile.open();
@@ -39,7 +39,7 @@ bool CheckServerAddresses(const config::ConfigFile& configFile, Dialogs& dialogs
   const bool uploadIsLocal = localCatalog == uploadCatalog && localIsHere && isLocal(list, uploadAddress);
   const bool downloadIsLocal = localCatalog == downloadCatalog && localIsHere && isLocal(list, downloadAddress);
   if (uploadIsLocal || downloadIsLocal) {
-    dialogs.showMessage(kAddressWarning, "警告", MessageIcon::Error);
+    dialogs.showMessage(kAddressWarning, "警告", host::MessageIcon::Error);
     return false;
   }
   return true;

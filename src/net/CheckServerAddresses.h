@@ -24,6 +24,6 @@ inline constexpr const char* kAddressWarning = "上传下载的地址设置错�
 std::string localAddressList(std::string_view computerName, std::string_view ipAddress);
 
 // True when the configuration passes; false after the warning box was shown.
-bool CheckServerAddresses(const config::ConfigFile& configFile, Dialogs& dialogs, const LocalIdentity& identity);
+bool CheckServerAddresses(const config::ConfigFile& configFile, host::Dialogs& dialogs, const LocalIdentity& identity);
 
 }  // namespace casesync::net

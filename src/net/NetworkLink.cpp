@@ -36,13 +36,13 @@ DefaultLinkServices::DefaultLinkServices(const config::ConfigFile& configFile, s
       screen_(std::move(screen)),
       services_{*remoteAccess_, *screen_} {}
 
-DefaultLinkServices::DefaultLinkServices(const config::ConfigFile& configFile, Dialogs& dialogs,
+DefaultLinkServices::DefaultLinkServices(const config::ConfigFile& configFile, host::Dialogs& dialogs,
                                          UnattendedNovllFormView::Report report)
     : DefaultLinkServices(configFile, std::make_unique<UnattendedDialUpScreen>(dialogs, std::move(report))) {}
 
 DefaultLinkServices::~DefaultLinkServices() = default;
 
-NetworkLink::NetworkLink(config::ConfigFile configFile, Dialogs& dialogs, LinkServices& services)
+NetworkLink::NetworkLink(config::ConfigFile configFile, host::Dialogs& dialogs, LinkServices& services)
     : configFile_(std::move(configFile)), dialogs_(dialogs), services_(services) {}
 
 bool NetworkLink::OpenNetworkLink(const ConnectionTest& testServerDatabase) {
@@ -63,7 +63,7 @@ bool NetworkLink::open(Twin twin, const ConnectionTest& test) {
   try {
     return tryOpen(twin, test);
   } catch (const std::exception& e) {
-    dialogs_.showMessage(e.what(), kError, MessageIcon::Error);
+    dialogs_.showMessage(e.what(), kError, host::MessageIcon::Error);
     return false;
   }
 }
@@ -72,7 +72,7 @@ bool NetworkLink::release(Twin twin) {
   try {
     tryRelease(twin);
   } catch (const std::exception& e) {
-    dialogs_.showMessage(e.what(), kError, MessageIcon::Error);
+    dialogs_.showMessage(e.what(), kError, host::MessageIcon::Error);
   }
   return true;
 }
@@ -102,20 +102,20 @@ bool NetworkLink::internetLinkUp(const ConnectionTest& test) {
       const std::string folder = platform::Registry::configured(configFile_).readString(config::VpnInstallationDir);
       const bool gui = settings.ReadConfigString(s::VPNMode) == "1";
       if (!clientProgramExists(folder + (gui ? kVpnGuiClient : kVpnServiceClient))) {
-        dialogs_.showMessage(kVpnClientMissing, kWarning, MessageIcon::Error);
+        dialogs_.showMessage(kVpnClientMissing, kWarning, host::MessageIcon::Error);
         return false;
       }
     } else if (!clientProgramExists(settings.ReadConfigString(s::ClientPrgName))) {
-      dialogs_.showMessage(kApnClientMissing, kWarning, MessageIcon::Error);
+      dialogs_.showMessage(kApnClientMissing, kWarning, host::MessageIcon::Error);
       return false;
     }
   }
   if (settings.readDecoded(s::KvUpDataSource).empty()) {
-    dialogs_.showMessage(kInvalidAddress, kWarning, MessageIcon::Error);
+    dialogs_.showMessage(kInvalidAddress, kWarning, host::MessageIcon::Error);
     return false;
   }
   if (!test || !test(dialogs_)) {
-    dialogs_.showMessage(kDatabaseConnectionFailed, kHint, MessageIcon::Error);
+    dialogs_.showMessage(kDatabaseConnectionFailed, kHint, host::MessageIcon::Error);
     return false;
   }
   return true;

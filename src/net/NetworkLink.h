@@ -47,7 +47,7 @@ struct LinkServices {
 class DefaultLinkServices {
  public:
   DefaultLinkServices(const config::ConfigFile& configFile, std::unique_ptr<DialUpScreen> screen);
-  DefaultLinkServices(const config::ConfigFile& configFile, Dialogs& dialogs,
+  DefaultLinkServices(const config::ConfigFile& configFile, host::Dialogs& dialogs,
                       UnattendedNovllFormView::Report report = {});
   ~DefaultLinkServices();
   DefaultLinkServices(const DefaultLinkServices&) = delete;
@@ -63,7 +63,7 @@ class DefaultLinkServices {
 
 class NetworkLink {
  public:
-  NetworkLink(config::ConfigFile configFile, Dialogs& dialogs, LinkServices& services);
+  NetworkLink(config::ConfigFile configFile, host::Dialogs& dialogs, LinkServices& services);
 
   // True when the link is usable. `testServerDatabase` proves an internet
   // line, and a dialled line from inside the dial-up window.
@@ -86,7 +86,7 @@ class NetworkLink {
   std::unique_ptr<TNovllForm> createWindow(Twin twin, NovllFormView& view, const ConnectionTest& test);
 
   config::ConfigFile configFile_;
-  Dialogs& dialogs_;
+  host::Dialogs& dialogs_;
   LinkServices& services_;
 };
 

@@ -7,7 +7,7 @@
 #include "config/SettingValues.h"
 #include "text/AsciiCase.h"
 
-namespace casesync {
+namespace casesync::net {
 
 namespace {
 
@@ -60,7 +60,7 @@ TNovllForm::TNovllForm(Context context, ConnectionTest testServerDatabase)
     : TNovllForm(std::move(context),
                  // Without a test nothing proves the line: never report it usable.
                  LineProof{testServerDatabase ? std::move(testServerDatabase)
-                                              : ConnectionTest([](Dialogs&) { return false; })}) {}
+                                              : ConnectionTest([](host::Dialogs&) { return false; })}) {}
 
 TNovllForm::TNovllForm(Context context, LineProof proof)
     : ctx_(std::move(context)), proof_(std::move(proof)), dialUp_(ctx_.remoteAccess) {
@@ -76,8 +76,8 @@ TNovllForm::~TNovllForm() { platform::wipeSecret(DialPassword); }
 TNovllFormApp::TNovllFormApp(Context context) : TNovllForm(std::move(context), LineProof{}) {}
 
 void TNovllForm::wireDialUp() {
-  dialUp_.DialMode = net::TDialMode::dmSync;
-  dialUp_.Language = net::TLanguage::English;
+  dialUp_.DialMode = TDialMode::dmSync;
+  dialUp_.Language = TLanguage::English;
   dialUp_.OnEntryGet = [this](const std::string& name) { listBox1_.push_back(name); };
   dialUp_.OnDialing = [this] { DialUpDialing(); };
   dialUp_.OnError = [this](int, const std::string&) { DialUpError(); };
@@ -94,7 +94,7 @@ void TNovllForm::FormCreate() {
   // A window that is about to dial or release starts from a computer with no
   // remote-access connection, whoever made them.
   std::vector<platform::RasConnection> connections;
-  if (ctx_.remoteAccess.enumConnections(net::TDialUp::kMaxConnections, connections) == platform::raserror::Success)
+  if (ctx_.remoteAccess.enumConnections(TDialUp::kMaxConnections, connections) == platform::raserror::Success)
     for (const platform::RasConnection& connection : connections) ctx_.remoteAccess.hangUp(connection.handle);
   if (dialUp_.ConnHandle() != 0) dialUp_.HangUp();
   dialUp_.ClearConnection();
@@ -117,7 +117,7 @@ void TNovllForm::ShowModal() { ctx_.view.runModal(*this); }
 
 void TNovllForm::Connect() {
   if (!ctx_.configFile.exists()) {
-    ctx_.view.showMessage("找不到INI文件!!!", kHint, MessageIcon::Error);
+    ctx_.view.showMessage("找不到INI文件!!!", kHint, host::MessageIcon::Error);
     return;
   }
   listBox1_.clear();
@@ -133,14 +133,14 @@ void TNovllForm::Connect() {
     dialUp_.CreateEntry();
     return;
   }
-  dialUp_.DialMode = net::TDialMode::dmAsync;
+  dialUp_.DialMode = TDialMode::dmAsync;
   dialUp_.Entry = listBox1_[*selected];  // as the phone book spells it
 
   // The configured list stays as it is, so that a Connect after Disconnect
   // in the same window has the numbers to dial again.
   listBox1_ = config::splitPhoneList(PhoneList);
   if (listBox1_.empty()) {
-    ctx_.view.showMessage(kNoNumberMessage, kHint, MessageIcon::Error);
+    ctx_.view.showMessage(kNoNumberMessage, kHint, host::MessageIcon::Error);
     return;
   }
 
@@ -256,7 +256,7 @@ void TNovllForm::DialUpAsyncEvent(int state, int error, const std::string& messa
 void TNovllForm::onBusyLine() {
   if (listBox1_.empty()) {
     settling_ = false;
-    ctx_.view.messageBox({"线路忙,请稍后再拨!", kHint, MessageIcon::None, MessageButtons::Ok, MessageAnswer::Ok});
+    ctx_.view.messageBox({"线路忙,请稍后再拨!", kHint, host::MessageIcon::None, host::MessageButtons::Ok, host::MessageAnswer::Ok});
     closeWindow();
     return;
   }
@@ -359,4 +359,4 @@ void TNovllForm::sendToBack(NovllImage image) {
   ctx_.view.sendToBack(image);
 }
 
-}  // namespace casesync
+}  // namespace casesync::net

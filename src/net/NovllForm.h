@@ -26,10 +26,10 @@
 #include "net/NovllFormView.h"
 #include "platform/RemoteAccess.h"
 
-namespace casesync {
+namespace casesync::net {
 
 // Proves a connected line usable; shows its own message boxes on `owner`.
-using ConnectionTest = std::function<bool(Dialogs& owner)>;
+using ConnectionTest = std::function<bool(host::Dialogs& owner)>;
 // Blocks the user-interface thread for the given time.
 using BusyWait = std::function<void(std::chrono::milliseconds)>;
 // A number from 0 to range − 1, drawn from a generator re-seeded from the
@@ -97,7 +97,7 @@ class TNovllForm {
   void FormMouseMove(std::optional<NovllImage> image);
 
   // --- what the window shows and holds ------------------------------------
-  net::TDialUp& DialUp() { return dialUp_; }
+  TDialUp& DialUp() { return dialUp_; }
   int LinkState() const { return linkState_; }
   int Outcome() const { return outcome_; }
   bool closed() const { return closed_; }
@@ -141,7 +141,7 @@ class TNovllForm {
 
   Context ctx_;
   LineProof proof_;
-  net::TDialUp dialUp_;
+  TDialUp dialUp_;
 
   std::string DialEntry;
   std::string PhoneList;
@@ -169,4 +169,4 @@ class TNovllFormApp final : public TNovllForm {
   explicit TNovllFormApp(Context context);
 };
 
-}  // namespace casesync
+}  // namespace casesync::net

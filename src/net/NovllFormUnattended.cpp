@@ -2,9 +2,9 @@
 
 #include "net/NovllForm.h"
 
-namespace casesync {
+namespace casesync::net {
 
-UnattendedNovllFormView::UnattendedNovllFormView(Dialogs& dialogs, Report report,
+UnattendedNovllFormView::UnattendedNovllFormView(host::Dialogs& dialogs, Report report,
                                                  std::chrono::milliseconds silenceLimit)
     : dialogs_(dialogs), report_(std::move(report)), silenceLimit_(silenceLimit) {}
 
@@ -35,4 +35,4 @@ void UnattendedNovllFormView::runModal(TNovllForm& form) {
   if (!form.closed()) form.Close();
 }
 
-}  // namespace casesync
+}  // namespace casesync::net

@@ -18,7 +18,7 @@
 
 #include "net/NovllFormView.h"
 
-namespace casesync {
+namespace casesync::net {
 
 class UnattendedNovllFormView final : public NovllFormView {
  public:
@@ -26,10 +26,10 @@ class UnattendedNovllFormView final : public NovllFormView {
   // A dial that reports nothing for this long counts as failed.
   static constexpr std::chrono::seconds kSilenceLimit{120};
 
-  explicit UnattendedNovllFormView(Dialogs& dialogs, Report report = {},
+  explicit UnattendedNovllFormView(host::Dialogs& dialogs, Report report = {},
                                    std::chrono::milliseconds silenceLimit = kSilenceLimit);
 
-  MessageAnswer messageBox(const MessageBoxRequest& request) override { return dialogs_.messageBox(request); }
+  host::MessageAnswer messageBox(const host::MessageBoxRequest& request) override { return dialogs_.messageBox(request); }
   void setCaption(const std::string& caption) override;
   void setInfo(const std::string& text) override;
   void bringToFront(NovllImage) override {}
@@ -45,7 +45,7 @@ class UnattendedNovllFormView final : public NovllFormView {
  private:
   void show(const std::string& text);
 
-  Dialogs& dialogs_;
+  host::Dialogs& dialogs_;
   Report report_;
   std::chrono::milliseconds silenceLimit_;
   std::string lastShown_;
@@ -54,15 +54,15 @@ class UnattendedNovllFormView final : public NovllFormView {
 // Makes unattended views.
 class UnattendedDialUpScreen final : public DialUpScreen {
  public:
-  explicit UnattendedDialUpScreen(Dialogs& dialogs, UnattendedNovllFormView::Report report = {})
+  explicit UnattendedDialUpScreen(host::Dialogs& dialogs, UnattendedNovllFormView::Report report = {})
       : dialogs_(dialogs), report_(std::move(report)) {}
   std::unique_ptr<NovllFormView> createView() override {
     return std::make_unique<UnattendedNovllFormView>(dialogs_, report_);
   }
 
  private:
-  Dialogs& dialogs_;
+  host::Dialogs& dialogs_;
   UnattendedNovllFormView::Report report_;
 };
 
-}  // namespace casesync
+}  // namespace casesync::net

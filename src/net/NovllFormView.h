@@ -16,7 +16,7 @@
 
 #include "host/Dialogs.h"
 
-namespace casesync {
+namespace casesync::net {
 
 class TNovllForm;
 
@@ -35,7 +35,7 @@ enum class NovllImage {
 
 enum class DialCursor { Default, Busy, HandPoint };
 
-class NovllFormView : public Dialogs {
+class NovllFormView : public host::Dialogs {
  public:
   virtual void setCaption(const std::string& caption) = 0;
   virtual void setInfo(const std::string& text) = 0;  // LabelInfo
@@ -74,4 +74,4 @@ class DialUpScreen {
   virtual std::unique_ptr<NovllFormView> createView() = 0;
 };
 
-}  // namespace casesync
+}  // namespace casesync::net

@@ -32,13 +32,13 @@ bool attempt(const ConnectionOpener& open, const std::string& composed, const st
 
 }  // namespace
 
-bool ServerConnectionTest(const config::ConfigFile& configFile, Dialogs& dialogs) {
+bool ServerConnectionTest(const config::ConfigFile& configFile, host::Dialogs& dialogs) {
   return ServerConnectionTest(configFile, dialogs, [](std::string_view connectionString, std::chrono::seconds timeout) {
     return db::openConnection(connectionString, timeout);
   });
 }
 
-bool ServerConnectionTest(const config::ConfigFile& configFile, Dialogs& dialogs, const ConnectionOpener& open) {
+bool ServerConnectionTest(const config::ConfigFile& configFile, host::Dialogs& dialogs, const ConnectionOpener& open) {
   // A configuration file that cannot be read leaves nothing to connect to;
   // it ends like two failed attempts rather than escaping to the caller.
   std::optional<config::ServerSettings> settings;
@@ -58,7 +58,7 @@ bool ServerConnectionTest(const config::ConfigFile& configFile, Dialogs& dialogs
     if (attempt(open, second, configFile.hostDir())) return true;
   }
 
-  dialogs.showMessage(kServerConnectionError, "提示", MessageIcon::Error);
+  dialogs.showMessage(kServerConnectionError, "提示", host::MessageIcon::Error);
   return false;
 }
 

@@ -35,7 +35,7 @@ using ConnectionOpener =
 
 // True when a connection to the [KvUp] database could be opened; false after
 // the message box. Never throws.
-bool ServerConnectionTest(const config::ConfigFile& configFile, Dialogs& dialogs);
-bool ServerConnectionTest(const config::ConfigFile& configFile, Dialogs& dialogs, const ConnectionOpener& open);
+bool ServerConnectionTest(const config::ConfigFile& configFile, host::Dialogs& dialogs);
+bool ServerConnectionTest(const config::ConfigFile& configFile, host::Dialogs& dialogs, const ConnectionOpener& open);
 
 }  // namespace casesync::net

@@ -16,7 +16,7 @@
 #include "ui/dialup/NovllDialog.h"
 #include "ui/status/DataTranDialog.h"
 
-namespace casesync {
+namespace casesync::plugin {
 
 std::int32_t showUpDnChild(const CsHostConnection* connection, std::uintptr_t hostWindow) {
   const ui::ApplicationScope application;
@@ -35,8 +35,8 @@ std::int32_t showUpDnChild(const CsHostConnection* connection, std::uintptr_t ho
   // the notice and closes KVServer) comes first, and no event reaches the
   // logic after it.
   ui::UpDownChildDialog dialog;
-  TFormUpDownChild window(TFormUpDownChild::Context{*local, dialog, host, clock, PublicDllHostServices::hostDir()});
-  window.setSteps(makeProductionStepsWithLink(window, link.services()));
+  transfer::TFormUpDownChild window(transfer::TFormUpDownChild::Context{*local, dialog, host, clock, PublicDllHostServices::hostDir()});
+  window.setSteps(transfer::makeProductionStepsWithLink(window, link.services()));
   dialog.attach(window);
   owner.placeOver(dialog);
   dialog.showModal();
@@ -56,13 +56,13 @@ std::int32_t showDataTran(const CsHostConnection* connection, std::uintptr_t hos
       config::ConfigFile::inHostDir(PublicDllHostServices::hostDir()),
       std::make_unique<ui::NovllDialogScreen>([&owner](QWidget& dialUp) { owner.placeOver(dialUp); }));
   ui::DataTranDialog dialog;
-  TFormDataTran window(TFormDataTran::Context{
+  status::TFormDataTran window(status::TFormDataTran::Context{
       *local, dialog, host, clock, PublicDllHostServices::hostDir(),
-      [&link](TFormDataTran& w) { return makeProductionDataTranRemoteWithLink(w, link.services()); }});
+      [&link](status::TFormDataTran& w) { return status::makeProductionDataTranRemoteWithLink(w, link.services()); }});
   dialog.attach(window);
   owner.placeOver(dialog);
   dialog.showModal();
   return 1;
 }
 
-}  // namespace casesync
+}  // namespace casesync::plugin

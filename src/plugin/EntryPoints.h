@@ -13,9 +13,9 @@
 
 #include "casesync/casesync.h"
 
-namespace casesync {
+namespace casesync::plugin {
 
 std::int32_t showUpDnChild(const CsHostConnection* connection, std::uintptr_t hostWindow);
 std::int32_t showDataTran(const CsHostConnection* connection, std::uintptr_t hostWindow);
 
-}  // namespace casesync
+}  // namespace casesync::plugin

@@ -27,11 +27,11 @@ int32_t fenced(const char* entryPoint, Call&& call) noexcept {
 extern "C" {
 
 CASESYNC_API int32_t ShowUpDnChild(const CsHostConnection* connection, uintptr_t hostWindow) {
-  return fenced("ShowUpDnChild", [&] { return casesync::showUpDnChild(connection, hostWindow); });
+  return fenced("ShowUpDnChild", [&] { return casesync::plugin::showUpDnChild(connection, hostWindow); });
 }
 
 CASESYNC_API int32_t ShowDataTran(const CsHostConnection* connection, uintptr_t hostWindow) {
-  return fenced("ShowDataTran", [&] { return casesync::showDataTran(connection, hostWindow); });
+  return fenced("ShowDataTran", [&] { return casesync::plugin::showDataTran(connection, hostWindow); });
 }
 
 }  // extern "C"

@@ -6,7 +6,7 @@
 #include "db/SqliteConnection.h"
 #include "db/odbc/OdbcConnection.h"
 
-namespace casesync {
+namespace casesync::plugin {
 
 std::unique_ptr<db::Connection> adoptHostConnection(const CsHostConnection* connection) {
   if (!connection) throw std::invalid_argument("the host passed no connection");
@@ -20,4 +20,4 @@ std::unique_ptr<db::Connection> adoptHostConnection(const CsHostConnection* conn
   }
 }
 
-}  // namespace casesync
+}  // namespace casesync::plugin

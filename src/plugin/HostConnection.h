@@ -9,10 +9,10 @@
 #include "casesync/casesync.h"
 #include "db/Connection.h"
 
-namespace casesync {
+namespace casesync::plugin {
 
 // Throws std::invalid_argument for a missing struct or an unknown kind, and
 // db::Error (class 08) for a null handle.
 std::unique_ptr<db::Connection> adoptHostConnection(const CsHostConnection* connection);
 
-}  // namespace casesync
+}  // namespace casesync::plugin

@@ -7,7 +7,7 @@
 #include "casesync/publicdll.h"
 #include "text/Calendar.h"
 
-namespace casesync {
+namespace casesync::plugin {
 
 namespace {
 
@@ -78,4 +78,4 @@ std::filesystem::path PublicDllHostServices::hostDir() {
   return folder ? std::filesystem::path(folder) : std::filesystem::current_path();
 }
 
-}  // namespace casesync
+}  // namespace casesync::plugin

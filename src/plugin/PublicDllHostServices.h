@@ -13,14 +13,14 @@
 
 #include "host/HostServices.h"
 
-namespace casesync {
+namespace casesync::plugin {
 
-class PublicDllHostServices final : public HostServices {
+class PublicDllHostServices final : public host::HostServices {
  public:
   PublicDllHostServices();
 
   void GetSvrParam(db::ConfiguredConnection& connection, std::string_view kind) override;
-  const ShareData& GetShareData() const override { return shareData_; }
+  const host::ShareData& GetShareData() const override { return shareData_; }
   text::LocalDateTime FormatStrToDate(std::string_view text) const override;
   text::LocalDateTime FormatStrToTime(std::string_view text) const override;
 
@@ -28,7 +28,7 @@ class PublicDllHostServices final : public HostServices {
   static std::filesystem::path hostDir();
 
  private:
-  ShareData shareData_;
+  host::ShareData shareData_;
 };
 
-}  // namespace casesync
+}  // namespace casesync::plugin

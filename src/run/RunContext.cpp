@@ -7,7 +7,7 @@
 
 namespace casesync::run {
 
-RunContext::RunContext(db::Connection& local, StepView& view, HostServices& host, const text::Clock& clock,
+RunContext::RunContext(db::Connection& local, StepView& view, host::HostServices& host, const text::Clock& clock,
                        std::filesystem::path hostDir)
     : local_(local), view_(view), host_(host), clock_(clock), hostDir_(std::move(hostDir)) {}
 

@@ -33,7 +33,7 @@ inline constexpr const char* kWindowCaption = "儿童个案上传下载";
 
 class RunContext {
  public:
-  RunContext(db::Connection& local, StepView& view, HostServices& host, const text::Clock& clock,
+  RunContext(db::Connection& local, StepView& view, host::HostServices& host, const text::Clock& clock,
              std::filesystem::path hostDir);
   RunContext(const RunContext&) = delete;
   RunContext& operator=(const RunContext&) = delete;
@@ -44,7 +44,7 @@ class RunContext {
   db::Connection& local() { return local_; }          // QChild, qChildJJ, QTemp
   db::ConfiguredConnection& KVServer() { return kvServer_; }
   StepView& view() { return view_; }
-  HostServices& host() { return host_; }
+  host::HostServices& host() { return host_; }
   const text::Clock& clock() const { return clock_; }
   const std::filesystem::path& hostDir() const { return hostDir_; }  // INI/KVINI.ini, txt/
   // The running unit's code from the host's shared data, not padded.
@@ -76,7 +76,7 @@ class RunContext {
  private:
   db::Connection& local_;
   StepView& view_;
-  HostServices& host_;
+  host::HostServices& host_;
   const text::Clock& clock_;
   std::filesystem::path hostDir_;
   db::ConfiguredConnection kvServer_;

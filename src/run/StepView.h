@@ -14,7 +14,7 @@
 
 namespace casesync::run {
 
-class StepView : public Dialogs {
+class StepView : public host::Dialogs {
  public:
   // MemoMsg, the message log: one call per line, never trimmed.
   virtual void appendLog(const std::string& line) = 0;

@@ -13,7 +13,7 @@
 
 #include "status/DepartmentDataset.h"
 
-namespace casesync {
+namespace casesync::status {
 
 class DataTranRemote {
  public:
@@ -36,4 +36,4 @@ class DataTranRemote {
   virtual DepartmentDataset& cdsData() = 0;
 };
 
-}  // namespace casesync
+}  // namespace casesync::status

@@ -13,9 +13,9 @@
 #include "status/QRInfo.h"
 #include "transfer/UpDownChildView.h"  // CursorShape
 
-namespace casesync {
+namespace casesync::status {
 
-class DataTranView : public Dialogs {
+class DataTranView : public host::Dialogs {
  public:
   // What the user entered: the text of EditTs as it stands (typed or
   // pasted), and the item of CheckOk (0 "全部", 1 "成功", 2 "失败").
@@ -29,7 +29,7 @@ class DataTranView : public Dialogs {
   // DBGrid: the rows DSData holds now, in order.
   virtual void showRows(const std::vector<DepartmentRecord>& rows) = 0;
 
-  virtual void setCursor(CursorShape shape) = 0;
+  virtual void setCursor(transfer::CursorShape shape) = 0;
 
   // The modal print preview of the report, from which the user prints.
   virtual void showPrintPreview(const QRInfo& report) = 0;
@@ -38,4 +38,4 @@ class DataTranView : public Dialogs {
   virtual void closeWindow() = 0;
 };
 
-}  // namespace casesync
+}  // namespace casesync::status

@@ -11,7 +11,7 @@
 #include "text/Blanks.h"
 #include "text/Calendar.h"
 
-namespace casesync {
+namespace casesync::status {
 
 namespace {
 
@@ -63,14 +63,14 @@ void TFormDataTran::BitBtnQueryClick() {
   // before the line is brought up and before any statement is built.
   const std::optional<DayThreshold> threshold = parseDayThreshold(view().EditTsText());
   if (!threshold) {
-    view().showMessage(kThresholdRefused, "提示", MessageIcon::Warning);
+    view().showMessage(kThresholdRefused, "提示", host::MessageIcon::Warning);
     return;
   }
   const int checkOkItem = view().CheckOkItemIndex();
 
   const bool appServer = ConnectMode == kAppServerMode;
   if (!(appServer ? remote().OpenNetworkLinkApp() : remote().OpenNetworkLink())) {
-    view().showMessage(kLinkFailed, "提示", MessageIcon::Error);
+    view().showMessage(kLinkFailed, "提示", host::MessageIcon::Error);
     return;
   }
   if (appServer)
@@ -78,7 +78,7 @@ void TFormDataTran::BitBtnQueryClick() {
   else
     host().GetSvrParam(kvServer_, kDownloadServer);
 
-  view().setCursor(CursorShape::Wait);
+  view().setCursor(transfer::CursorShape::Wait);
   refreshDays(departmentListCommand(CurrentUnitCode, 0, std::nullopt));
   dsData_->open(departmentListCommand(CurrentUnitCode, checkOkItem,
                                       threshold->filter ? std::optional<int>(threshold->days) : std::nullopt));
@@ -94,7 +94,7 @@ void TFormDataTran::BitBtnQueryClick() {
     kvServer_.close();
     remote().CloseNetworkLink();
   }
-  view().setCursor(CursorShape::Default);
+  view().setCursor(transfer::CursorShape::Default);
 }
 
 void TFormDataTran::refreshDays(const std::string& command) {
@@ -118,8 +118,8 @@ void TFormDataTran::BitBtnPrintClick() { view().showPrintPreview(QRInfo::of(rows
 void TFormDataTran::BitBtnCloseClick() { view().closeWindow(); }
 
 void TFormDataTran::showError(const std::string& text) {
-  view().setCursor(CursorShape::Default);
-  view().showMessage(text, kErrorCaption, MessageIcon::Error);
+  view().setCursor(transfer::CursorShape::Default);
+  view().showMessage(text, kErrorCaption, host::MessageIcon::Error);
 }
 
-}  // namespace casesync
+}  // namespace casesync::status

@@ -32,7 +32,7 @@
 #include "status/ServerDepartmentQuery.h"
 #include "text/Clock.h"
 
-namespace casesync {
+namespace casesync::status {
 
 class TFormDataTran {
  public:
@@ -47,7 +47,7 @@ class TFormDataTran {
   struct Context {
     db::Connection& local;          // the host's connection: QTemp
     DataTranView& view;
-    HostServices& host;
+    host::HostServices& host;
     const text::Clock& clock;
     std::filesystem::path hostDir;  // folder of the host program: INI/KVINI.ini
     RemoteFactory makeRemote;       // the connection module and the network link
@@ -79,10 +79,10 @@ class TFormDataTran {
   db::ConfiguredConnection& KVServer() { return kvServer_; }
   DataTranRemote& remote() { return *remote_; }
   DataTranView& view() { return ctx_.view; }
-  HostServices& host() { return ctx_.host; }
+  host::HostServices& host() { return ctx_.host; }
   const text::Clock& clock() const { return ctx_.clock; }
   const std::filesystem::path& hostDir() const { return ctx_.hostDir; }
-  const ShareData& shareData() const { return *shareData_; }
+  const host::ShareData& shareData() const { return *shareData_; }
 
   // The rows DSData held after the last query that completed: what the grid
   // shows and what the report prints, in either mode.
@@ -94,7 +94,7 @@ class TFormDataTran {
   void refreshDays(const std::string& command);
 
   Context ctx_;
-  const ShareData* shareData_ = nullptr;
+  const host::ShareData* shareData_ = nullptr;
   db::ConfiguredConnection kvServer_;
   ServerDepartmentQuery qData_{kvServer_};
   std::unique_ptr<DataTranRemote> remote_;
@@ -113,4 +113,4 @@ void TFormDataTran::dispatch(Handler&& handler) {
   }
 }
 
-}  // namespace casesync
+}  // namespace casesync::status

@@ -2,7 +2,7 @@
 
 #include "text/Blanks.h"
 
-namespace casesync {
+namespace casesync::status {
 
 bool EditTsKeyPress(char32_t key) {
   return (key >= U'0' && key <= U'9') || key == U'.' || key == U'\b' || key == U'\r';
@@ -23,4 +23,4 @@ std::optional<DayThreshold> parseDayThreshold(std::string_view text) {
   return DayThreshold{true, days};
 }
 
-}  // namespace casesync
+}  // namespace casesync::status

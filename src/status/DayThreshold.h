@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-namespace casesync {
+namespace casesync::status {
 
 // EditTsKeyPress: true when a typed character may reach EditTs — the digits
 // "0" to "9", ".", backspace and Enter. Every other character is discarded.
@@ -25,4 +25,4 @@ struct DayThreshold {
 // caller refuses it.
 std::optional<DayThreshold> parseDayThreshold(std::string_view text);
 
-}  // namespace casesync
+}  // namespace casesync::status

@@ -15,7 +15,7 @@
 
 #include "status/DepartmentRecord.h"
 
-namespace casesync {
+namespace casesync::status {
 
 class DepartmentDataset {
  public:
@@ -32,4 +32,4 @@ class DepartmentDataset {
   virtual void applyUpdates() = 0;
 };
 
-}  // namespace casesync
+}  // namespace casesync::status

@@ -3,7 +3,7 @@
 #include "localdb/SqlLiteral.h"
 #include "localdb/StatusCodes.h"
 
-namespace casesync {
+namespace casesync::status {
 
 std::string departmentListCommand(std::string_view currentUnitCode, int checkOkItem, std::optional<int> minDays) {
   std::string w = "Select * from Department where 现在编码 like '" + localdb::SqlLiteralBody(currentUnitCode) + "%'";
@@ -13,4 +13,4 @@ std::string departmentListCommand(std::string_view currentUnitCode, int checkOkI
   return w + " order by 现在编码";
 }
 
-}  // namespace casesync
+}  // namespace casesync::status

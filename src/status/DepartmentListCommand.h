@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-namespace casesync {
+namespace casesync::status {
 
 std::string departmentListCommand(std::string_view currentUnitCode, int checkOkItem, std::optional<int> minDays);
 
-}  // namespace casesync
+}  // namespace casesync::status

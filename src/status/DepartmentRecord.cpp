@@ -9,7 +9,7 @@
 #include "localdb/Tables.h"
 #include "text/Blanks.h"
 
-namespace casesync {
+namespace casesync::status {
 
 namespace {
 
@@ -60,4 +60,4 @@ DepartmentRecord readDepartmentRecord(const std::function<db::Value(std::string_
   return r;
 }
 
-}  // namespace casesync
+}  // namespace casesync::status

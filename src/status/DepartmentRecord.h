@@ -13,7 +13,7 @@
 
 #include "db/Value.h"
 
-namespace casesync {
+namespace casesync::status {
 
 struct DepartmentRecord {
   std::string baseCode;       // 基本编码, the key
@@ -44,4 +44,4 @@ std::string daysText(const DepartmentRecord& record);
 // reads a fraction; a text that is no number throws db::Error 22018.
 DepartmentRecord readDepartmentRecord(const std::function<db::Value(std::string_view column)>& field);
 
-}  // namespace casesync
+}  // namespace casesync::status

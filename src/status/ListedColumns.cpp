@@ -1,10 +1,10 @@
 #include "status/ListedColumns.h"
 
-namespace casesync {
+namespace casesync::status {
 
 ListedCells listedCells(const DepartmentRecord& record) {
   return {record.currentCode, record.fullName,  record.shortName, record.linkDate,
           daysText(record),   record.transfer,  TState(record)};
 }
 
-}  // namespace casesync
+}  // namespace casesync::status

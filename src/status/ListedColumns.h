@@ -13,7 +13,7 @@
 
 #include "status/DepartmentRecord.h"
 
-namespace casesync {
+namespace casesync::status {
 
 enum class ColumnAlignment { Left, Centre };
 
@@ -41,4 +41,4 @@ using ListedCells = std::array<std::string, kListedColumnCount>;
 // The record's values in the order of kListedColumns.
 ListedCells listedCells(const DepartmentRecord& record);
 
-}  // namespace casesync
+}  // namespace casesync::status

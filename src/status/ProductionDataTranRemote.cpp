@@ -12,7 +12,7 @@
 #include "net/ServerConnectionTest.h"
 #include "status/RemoteDepartmentDataset.h"
 
-namespace casesync {
+namespace casesync::status {
 
 namespace {
 
@@ -27,11 +27,11 @@ class ProductionDataTranRemote final : public DataTranRemote {
 
   bool OpenNetworkLink() override {
     const config::ConfigFile settings = configFile();
-    return link().OpenNetworkLink([&settings](Dialogs& owner) { return net::ServerConnectionTest(settings, owner); });
+    return link().OpenNetworkLink([&settings](host::Dialogs& owner) { return net::ServerConnectionTest(settings, owner); });
   }
   bool CloseNetworkLink() override { return link().CloseNetworkLink(); }
   bool OpenNetworkLinkApp() override {
-    return link().OpenNetworkLinkApp([this](Dialogs&) { return dmApp_.TestAppSrv(); });
+    return link().OpenNetworkLinkApp([this](host::Dialogs&) { return dmApp_.TestAppSrv(); });
   }
   bool CloseNetworkLinkApp() override { return link().CloseNetworkLinkApp(); }
 
@@ -74,4 +74,4 @@ std::unique_ptr<DataTranRemote> makeProductionDataTranRemoteWithLink(TFormDataTr
   return std::make_unique<ProductionDataTranRemote>(window, &linkServices);
 }
 
-}  // namespace casesync
+}  // namespace casesync::status

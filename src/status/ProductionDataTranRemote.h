@@ -14,7 +14,7 @@ namespace casesync::net {
 struct LinkServices;
 }
 
-namespace casesync {
+namespace casesync::status {
 
 // The line is brought up with the configured remote-access simulator and
 // dial-up windows nobody sees (their texts go to the window's message boxes).
@@ -24,4 +24,4 @@ std::unique_ptr<DataTranRemote> makeProductionDataTranRemote(TFormDataTran& wind
 std::unique_ptr<DataTranRemote> makeProductionDataTranRemoteWithLink(TFormDataTran& window,
                                                                      net::LinkServices& linkServices);
 
-}  // namespace casesync
+}  // namespace casesync::status

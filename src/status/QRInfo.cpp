@@ -1,6 +1,6 @@
 #include "status/QRInfo.h"
 
-namespace casesync {
+namespace casesync::status {
 
 QRInfo QRInfo::of(const std::vector<DepartmentRecord>& records) {
   QRInfo report;
@@ -9,4 +9,4 @@ QRInfo QRInfo::of(const std::vector<DepartmentRecord>& records) {
   return report;
 }
 
-}  // namespace casesync
+}  // namespace casesync::status

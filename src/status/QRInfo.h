@@ -16,7 +16,7 @@
 #include "status/DepartmentRecord.h"
 #include "status/ListedColumns.h"
 
-namespace casesync {
+namespace casesync::status {
 
 struct QRInfo {
   static constexpr const char* kTitle = "数 据 传 输 信 息";
@@ -31,4 +31,4 @@ struct QRInfo {
   static QRInfo of(const std::vector<DepartmentRecord>& records);
 };
 
-}  // namespace casesync
+}  // namespace casesync::status

@@ -5,7 +5,7 @@
 #include "appserver/Wire.h"
 #include "localdb/Tables.h"
 
-namespace casesync {
+namespace casesync::status {
 
 RemoteDepartmentDataset::RemoteDepartmentDataset(appserver::SocketApp& link)
     : cds_(link, std::string(appserver::wire::OraPrdTranMain)) {}
@@ -46,4 +46,4 @@ void RemoteDepartmentDataset::applyUpdates() {
                              (result.errors.empty() ? std::string("refused") : result.errors.front().message));
 }
 
-}  // namespace casesync
+}  // namespace casesync::status

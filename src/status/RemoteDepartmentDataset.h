@@ -11,7 +11,7 @@
 #include "appserver/SocketApp.h"
 #include "status/DepartmentDataset.h"
 
-namespace casesync {
+namespace casesync::status {
 
 class RemoteDepartmentDataset final : public DepartmentDataset {
  public:
@@ -28,4 +28,4 @@ class RemoteDepartmentDataset final : public DepartmentDataset {
   std::vector<DepartmentRecord> records_;
 };
 
-}  // namespace casesync
+}  // namespace casesync::status

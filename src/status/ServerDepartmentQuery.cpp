@@ -3,7 +3,7 @@
 #include "db/RowEditor.h"
 #include "localdb/Tables.h"
 
-namespace casesync {
+namespace casesync::status {
 
 void ServerDepartmentQuery::open(const std::string& command) {
   records_.clear();
@@ -24,4 +24,4 @@ void ServerDepartmentQuery::postDays(std::size_t row, int days) {
   record.days = days;
 }
 
-}  // namespace casesync
+}  // namespace casesync::status

@@ -9,7 +9,7 @@
 #include "db/ConfiguredConnection.h"
 #include "status/DepartmentDataset.h"
 
-namespace casesync {
+namespace casesync::status {
 
 class ServerDepartmentQuery final : public DepartmentDataset {
  public:
@@ -25,4 +25,4 @@ class ServerDepartmentQuery final : public DepartmentDataset {
   std::vector<DepartmentRecord> records_;
 };
 
-}  // namespace casesync
+}  // namespace casesync::status

@@ -7,7 +7,7 @@
 #include "text/Blanks.h"
 #include "text/Gbk.h"
 
-namespace casesync {
+namespace casesync::status {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::string formatStatusTable(const std::vector<DepartmentRecord>& rows) {
   return out;
 }
 
-}  // namespace casesync
+}  // namespace casesync::status

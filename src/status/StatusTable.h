@@ -9,10 +9,10 @@
 
 #include "status/DepartmentRecord.h"
 
-namespace casesync {
+namespace casesync::status {
 
 // One line per row after a title line and a rule; lines end with "\n" and
 // carry no trailing blanks.
 std::string formatStatusTable(const std::vector<DepartmentRecord>& rows);
 
-}  // namespace casesync
+}  // namespace casesync::status

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-namespace casesync {
+namespace casesync::transfer {
 
 RunOutcome classifyRun(const TFormUpDownChild& window) {
   if (!window.runStarted())
@@ -31,4 +31,4 @@ HeadlessResult runHeadless(const TFormUpDownChild::Context& context, const Steps
   return result;
 }
 
-}  // namespace casesync
+}  // namespace casesync::transfer

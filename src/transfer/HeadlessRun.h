@@ -15,7 +15,7 @@
 #include "transfer/RunSteps.h"
 #include "transfer/UpDownChild.h"
 
-namespace casesync {
+namespace casesync::transfer {
 
 enum class RunOutcome : int {
   Completed = 0,              // the run reached its end and no step reported a failure
@@ -36,4 +36,4 @@ HeadlessResult runHeadless(const TFormUpDownChild::Context& context, const Steps
 // The outcome of a window's session so far.
 RunOutcome classifyRun(const TFormUpDownChild& window);
 
-}  // namespace casesync
+}  // namespace casesync::transfer

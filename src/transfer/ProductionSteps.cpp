@@ -10,7 +10,7 @@
 #include "upload/DirectUpload.h"
 #include "upload/ForwardLevels.h"
 
-namespace casesync {
+namespace casesync::transfer {
 
 namespace {
 
@@ -23,7 +23,7 @@ class ProductionSteps final : public RunSteps {
   bool OpenNetworkLink() override {
     const config::ConfigFile configFile = config::ConfigFile::inHostDir(w_.run().hostDir());
     return link().OpenNetworkLink(
-        [&configFile](Dialogs& owner) { return net::ServerConnectionTest(configFile, owner); });
+        [&configFile](host::Dialogs& owner) { return net::ServerConnectionTest(configFile, owner); });
   }
   bool CloseNetworkLink() override { return link().CloseNetworkLink(); }
 
@@ -72,4 +72,4 @@ std::unique_ptr<RunSteps> makeProductionStepsWithLink(TFormUpDownChild& window, 
   return std::make_unique<ProductionSteps>(window, &linkServices);
 }
 
-}  // namespace casesync
+}  // namespace casesync::transfer

@@ -15,7 +15,7 @@ namespace casesync::net {
 struct LinkServices;
 }
 
-namespace casesync {
+namespace casesync::transfer {
 
 std::unique_ptr<RunSteps> makeProductionSteps(TFormUpDownChild& window);
 // The same with the front end's remote-access service and screen for the
@@ -23,4 +23,4 @@ std::unique_ptr<RunSteps> makeProductionSteps(TFormUpDownChild& window);
 // gives the configured simulator with dial-up windows nobody sees.
 std::unique_ptr<RunSteps> makeProductionStepsWithLink(TFormUpDownChild& window, net::LinkServices& linkServices);
 
-}  // namespace casesync
+}  // namespace casesync::transfer

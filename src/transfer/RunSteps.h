@@ -4,7 +4,7 @@
 // them with doubles. All calls happen on the user-interface thread.
 #pragma once
 
-namespace casesync {
+namespace casesync::transfer {
 
 class RunSteps {
  public:
@@ -25,4 +25,4 @@ class RunSteps {
   virtual bool CloseNetworkLinkApp() = 0;
 };
 
-}  // namespace casesync
+}  // namespace casesync::transfer

@@ -14,7 +14,7 @@
 #include "text/Gbk.h"
 #include "host/ServerKind.h"
 
-namespace casesync {
+namespace casesync::transfer {
 
 namespace {
 
@@ -149,7 +149,7 @@ void TFormUpDownChild::Timer1Timer() {
 
 bool TFormUpDownChild::Check() {
   const auto fail = [this](const char* message) {
-    view().showMessage(message, "提示", MessageIcon::Error);
+    view().showMessage(message, "提示", host::MessageIcon::Error);
     return false;
   };
   try {
@@ -170,7 +170,7 @@ void TFormUpDownChild::BitBtnCloseClick() {
 void TFormUpDownChild::AppException(std::string_view errorText) {
   lastError_ = std::string(errorText);
   if (errorText.find("socket error") != std::string_view::npos)
-    view().showMessage("网络连接中断,网络连通后上传下载数据", kCaption, MessageIcon::Information);
+    view().showMessage("网络连接中断,网络连通后上传下载数据", kCaption, host::MessageIcon::Information);
 }
 
 // ---------------------------------------------------------------------------
@@ -207,7 +207,7 @@ void TFormUpDownChild::BitBtnConServerClick() {
   } else if (!linkUp) {
     run_.failStamped(kLinkFailedLine);
   } else {
-    resolveServerKind(host(), run_.KVServer(), "KvDown");
+    host::resolveServerKind(host(), run_.KVServer(), "KvDown");
     try {
       run_.KVServer().open();
     } catch (const std::exception&) {
@@ -274,4 +274,4 @@ void TFormUpDownChild::armTimer() {
   view().setTimerEnabled(true);
 }
 
-}  // namespace casesync
+}  // namespace casesync::transfer

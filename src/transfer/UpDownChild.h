@@ -26,7 +26,7 @@
 #include "transfer/RunSteps.h"
 #include "transfer/UpDownChildView.h"
 
-namespace casesync {
+namespace casesync::transfer {
 
 class TFormUpDownChild {
  public:
@@ -35,7 +35,7 @@ class TFormUpDownChild {
   struct Context {
     db::Connection& local;         // the host's connection: QChild, qChildJJ, QTemp
     UpDownChildView& view;
-    HostServices& host;
+    host::HostServices& host;
     const text::Clock& clock;
     std::filesystem::path hostDir; // folder of the host program: INI/KVINI.ini, txt/
   };
@@ -89,7 +89,7 @@ class TFormUpDownChild {
   const std::string& lastError() const { return lastError_; }
 
   UpDownChildView& view() { return ctx_.view; }
-  HostServices& host() { return ctx_.host; }
+  host::HostServices& host() { return ctx_.host; }
 
  private:
   // The window remembers what it showed where its own logic reads it back.
@@ -126,4 +126,4 @@ void TFormUpDownChild::dispatch(Handler&& handler) {
   }
 }
 
-}  // namespace casesync
+}  // namespace casesync::transfer

@@ -9,7 +9,7 @@
 
 #include "run/StepView.h"
 
-namespace casesync {
+namespace casesync::transfer {
 
 enum class CursorShape { Default, Wait, SqlWait };
 enum class LabelColour { Normal, Red };
@@ -35,4 +35,4 @@ class UpDownChildView : public run::StepView {
   virtual void closeWindow() = 0;
 };
 
-}  // namespace casesync
+}  // namespace casesync::transfer

@@ -8,13 +8,13 @@ namespace casesync::ui {
 
 namespace {
 
-QMessageBox::Icon iconOf(MessageIcon icon) {
+QMessageBox::Icon iconOf(host::MessageIcon icon) {
   switch (icon) {
-    case MessageIcon::Information: return QMessageBox::Information;
-    case MessageIcon::Warning: return QMessageBox::Warning;
-    case MessageIcon::Error: return QMessageBox::Critical;
-    case MessageIcon::Question: return QMessageBox::Question;
-    case MessageIcon::None: return QMessageBox::NoIcon;
+    case host::MessageIcon::Information: return QMessageBox::Information;
+    case host::MessageIcon::Warning: return QMessageBox::Warning;
+    case host::MessageIcon::Error: return QMessageBox::Critical;
+    case host::MessageIcon::Question: return QMessageBox::Question;
+    case host::MessageIcon::None: return QMessageBox::NoIcon;
   }
   return QMessageBox::NoIcon;
 }
@@ -29,23 +29,23 @@ QString boxText(const std::string& text) {
 
 }  // namespace
 
-MessageAnswer showMessageBox(QWidget* owner, const MessageBoxRequest& request) {
+host::MessageAnswer showMessageBox(QWidget* owner, const host::MessageBoxRequest& request) {
   QMessageBox box(iconOf(request.icon), QString::fromStdString(request.caption), boxText(request.text),
                   QMessageBox::NoButton, owner);
   box.setTextFormat(Qt::PlainText);
-  if (request.buttons == MessageButtons::Ok) {
+  if (request.buttons == host::MessageButtons::Ok) {
     QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.exec();
-    return MessageAnswer::Ok;
+    return host::MessageAnswer::Ok;
   }
   QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
   QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
-  box.setDefaultButton(request.defaultAnswer == MessageAnswer::No ? no : yes);
+  box.setDefaultButton(request.defaultAnswer == host::MessageAnswer::No ? no : yes);
   box.setEscapeButton(no);
   box.exec();
-  return box.clickedButton() == yes ? MessageAnswer::Yes : MessageAnswer::No;
+  return box.clickedButton() == yes ? host::MessageAnswer::Yes : host::MessageAnswer::No;
 }
 
 }  // namespace casesync::ui

@@ -13,6 +13,6 @@ namespace casesync::ui {
 
 // One box; blocks until it is answered. A Yes/No box closed without an
 // answer (Esc, the title-bar button) counts as No.
-MessageAnswer showMessageBox(QWidget* owner, const MessageBoxRequest& request);
+host::MessageAnswer showMessageBox(QWidget* owner, const host::MessageBoxRequest& request);
 
 }  // namespace casesync::ui

@@ -52,7 +52,7 @@ UpDownChildDialog::~UpDownChildDialog() { restoreCursor(); }
 
 void UpDownChildDialog::layOut() {
   setObjectName(QStringLiteral("TFormUpDownChild"));
-  styleFixedDialog(*this, QString::fromUtf8(TFormUpDownChild::kCaption), QSize(454, 220));
+  styleFixedDialog(*this, QString::fromUtf8(transfer::TFormUpDownChild::kCaption), QSize(454, 220));
 
   labelCountTip_.setObjectName(QStringLiteral("LabelCountTip"));
   labelCountTip_.setFont(songFont(kSmallTextPixels));
@@ -180,7 +180,7 @@ void UpDownChildDialog::connectClicked() {
 // ---------------------------------------------------------------------------
 // UpDownChildView
 
-MessageAnswer UpDownChildDialog::messageBox(const MessageBoxRequest& request) {
+host::MessageAnswer UpDownChildDialog::messageBox(const host::MessageBoxRequest& request) {
   return showMessageBox(this, request);
 }
 
@@ -207,9 +207,9 @@ void UpDownChildDialog::setLabel1(const std::string& caption) { label1_.setText(
 
 void UpDownChildDialog::setLabel1Visible(bool visible) { label1_.setVisible(visible); }
 
-void UpDownChildDialog::setLabel1Colour(LabelColour colour) {
+void UpDownChildDialog::setLabel1Colour(transfer::LabelColour colour) {
   QPalette text = label1_.palette();
-  text.setColor(QPalette::WindowText, colour == LabelColour::Red ? QColor(Qt::red) : palette().color(QPalette::WindowText));
+  text.setColor(QPalette::WindowText, colour == transfer::LabelColour::Red ? QColor(Qt::red) : palette().color(QPalette::WindowText));
   label1_.setPalette(text);
 }
 
@@ -232,8 +232,8 @@ void UpDownChildDialog::setConnectEnabled(bool enabled) { bitBtnConServer_.setEn
 
 void UpDownChildDialog::setConnectVisible(bool visible) { bitBtnConServer_.setVisible(visible); }
 
-void UpDownChildDialog::setCursor(CursorShape shape) {
-  if (shape == CursorShape::Default) {
+void UpDownChildDialog::setCursor(transfer::CursorShape shape) {
+  if (shape == transfer::CursorShape::Default) {
     restoreCursor();
     return;
   }

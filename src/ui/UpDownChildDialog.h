@@ -31,31 +31,31 @@
 
 namespace casesync::ui {
 
-class UpDownChildDialog final : public QDialog, public UpDownChildView {
+class UpDownChildDialog final : public QDialog, public transfer::UpDownChildView {
  public:
   UpDownChildDialog();
   ~UpDownChildDialog() override;
 
   // The logic the events go to. Call once, before showModal().
-  void attach(TFormUpDownChild& window) { window_ = &window; }
+  void attach(transfer::TFormUpDownChild& window) { window_ = &window; }
 
   // Shows the dialog modally until it closes; returns its modal result.
   int showModal();
 
   // --- UpDownChildView ---------------------------------------------------
-  MessageAnswer messageBox(const MessageBoxRequest& request) override;
+  host::MessageAnswer messageBox(const host::MessageBoxRequest& request) override;
   void appendLog(const std::string& line) override;
   void clearLog() override;
   void setLabel1(const std::string& caption) override;
   void setLabel1Visible(bool visible) override;
-  void setLabel1Colour(LabelColour colour) override;
+  void setLabel1Colour(transfer::LabelColour colour) override;
   void setCountTip(const std::string& text) override;
   void setProgressMax(int maximum) override;
   void setProgress(int position) override;
   void setProgressVisible(bool visible) override;
   void setConnectEnabled(bool enabled) override;
   void setConnectVisible(bool visible) override;
-  void setCursor(CursorShape shape) override;
+  void setCursor(transfer::CursorShape shape) override;
   void setTimerEnabled(bool enabled) override;
   void processMessages() override;
   void closeWindow() override;
@@ -82,7 +82,7 @@ class UpDownChildDialog final : public QDialog, public UpDownChildView {
   QPushButton bitBtnUpLoad_;
   QTimer timer1_;
 
-  TFormUpDownChild* window_ = nullptr;
+  transfer::TFormUpDownChild* window_ = nullptr;
   int logLines_ = 0;
   bool shown_ = false;
   bool runInProgress_ = false;

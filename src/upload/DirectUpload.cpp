@@ -81,7 +81,7 @@ class UploadPass {
 void UploadPass::run() {
   if (!books_.recordDownloadTime()) return failed(" 查询本地数据库出错, 退出数据上传.");
   ctx_.logEmpty();
-  resolveServerKind(ctx_.host(), ctx_.KVServer(), "KvUp");
+  host::resolveServerKind(ctx_.host(), ctx_.KVServer(), "KvUp");
 
   try {
     total_ = pending_.count();

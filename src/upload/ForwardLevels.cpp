@@ -106,9 +106,9 @@ bool LevelForwarding::ConfirmLastUploadTime(std::string_view checkTime) {
   const std::string now = text::formatDateTime(kNowPicture, ctx_.clock().now());
   // Both texts are "YYYY-MM-DD HH:MM…", so byte order is time order.
   if (checkTime <= now) return true;
-  const MessageAnswer answer = ctx_.view().messageBox(MessageBoxRequest{
-      kFutureLevelTime, run::kWindowCaption, MessageIcon::Information, MessageButtons::YesNo, MessageAnswer::No});
-  return answer == MessageAnswer::Yes;
+  const host::MessageAnswer answer = ctx_.view().messageBox(host::MessageBoxRequest{
+      kFutureLevelTime, run::kWindowCaption, host::MessageIcon::Information, host::MessageButtons::YesNo, host::MessageAnswer::No});
+  return answer == host::MessageAnswer::Yes;
 }
 
 LevelForwarding::LevelResult LevelForwarding::skipLevel(const std::string& line) {

@@ -27,7 +27,7 @@ fixtures::CaseGeneratorOptions generatorFor(const std::string& unitCode) {
 AppWindowFixture::AppWindowFixture(std::string unitCode, ServerFixture::Options serverOptions,
                                    const std::filesystem::path& mariaDbServer)
     : server(std::move(serverOptions), {}, mariaDbServer),
-      host(dir.path(), ShareData{unitCode, 0}), generator(generatorFor(unitCode)) {
+      host(dir.path(), host::ShareData{unitCode, 0}), generator(generatorFor(unitCode)) {
   writeIni(appServerIni());
   // The host's connection allows one open result at a time.
   local = std::make_unique<testsupport::OneResultConnection>(testsupport::openSqliteFile(dir.file("local.db")));
@@ -48,15 +48,15 @@ void AppWindowFixture::writeIni(const std::string& utf8) {
   out.write(gbk.data(), static_cast<std::streamsize>(gbk.size()));
 }
 
-std::unique_ptr<TFormUpDownChild> AppWindowFixture::showWindow() {
-  auto window = std::make_unique<TFormUpDownChild>(TFormUpDownChild::Context{*local, view, host, clock, dir.path()});
+std::unique_ptr<transfer::TFormUpDownChild> AppWindowFixture::showWindow() {
+  auto window = std::make_unique<transfer::TFormUpDownChild>(transfer::TFormUpDownChild::Context{*local, view, host, clock, dir.path()});
   window->dispatch([&] { window->FormShow(); });
   return window;
 }
 
-std::unique_ptr<TFormUpDownChild> AppWindowFixture::runOnce() {
+std::unique_ptr<transfer::TFormUpDownChild> AppWindowFixture::runOnce() {
   auto window = showWindow();
-  window->setSteps(makeProductionSteps(*window));
+  window->setSteps(transfer::makeProductionSteps(*window));
   window->dispatch([&] { window->BitBtnConServerClick(); });
   return window;
 }

@@ -43,14 +43,14 @@ class AppWindowFixture {
   void writeIni(const std::string& utf8);
 
   // A window created and shown, as the host shows it.
-  std::unique_ptr<TFormUpDownChild> showWindow();
+  std::unique_ptr<transfer::TFormUpDownChild> showWindow();
   // A shown window with the production steps: one whole run, as a click.
-  std::unique_ptr<TFormUpDownChild> runOnce();
+  std::unique_ptr<transfer::TFormUpDownChild> runOnce();
 
   // A shown window whose application-server session is connected, and one of
   // the session's steps run as the window's message loop runs a handler.
   struct StepRun {
-    std::unique_ptr<TFormUpDownChild> window;
+    std::unique_ptr<transfer::TFormUpDownChild> window;
     std::unique_ptr<appserver::AppSrvSession> session;
   };
   StepRun runStep(void (appserver::AppSrvSession::*step)());
@@ -70,7 +70,7 @@ class AppWindowFixture {
   std::unique_ptr<db::Connection> local;
   HookedView view;
   text::SettableClock clock{text::LocalDateTime{2024, 6, 1, 9, 30, 15, 0}};
-  ConfigHostServices host;
+  host::ConfigHostServices host;
   fixtures::CaseGenerator generator;
 };
 

@@ -64,7 +64,7 @@ TEST(CommandShapes, UploadCommandsCarryTheirValues) {
 TEST(CommandShapes, TransferStatusListsWithEveryFilter) {
   for (int item : {0, 1, 2})
     for (std::optional<int> days : {std::optional<int>(), std::optional<int>(30)}) {
-      const std::string command = departmentListCommand("3201", item, days);
+      const std::string command = status::departmentListCommand("3201", item, days);
       const DepartmentList list = recogniseDepartmentList(command);
       EXPECT_EQ(list.codePrefix, "3201") << command;
       EXPECT_EQ(list.state.value_or(""), item == 0 ? "" : item == 1 ? "T" : "F") << command;
@@ -111,7 +111,7 @@ TEST(CommandShapes, AnythingElseIsRefused) {
   mixed.replace(mixed.rfind("'3201'"), 6, "'3202'");
   EXPECT_THROW(recogniseDepartmentBlock(mixed), RequestError);
   EXPECT_THROW(recogniseDepartmentList("Select * from Department order by 现在编码"), RequestError);
-  EXPECT_THROW(recogniseDepartmentList(departmentListCommand("32", 0, 5) + ", 基本编码"), RequestError);
+  EXPECT_THROW(recogniseDepartmentList(status::departmentListCommand("32", 0, 5) + ", 基本编码"), RequestError);
   EXPECT_THROW(recogniseChildFieldList("SELECT * FROM Child WHERE 1=1"), RequestError);
   EXPECT_THROW(recogniseBatchVerification("SELECT * FROM Child WHERE 上传时间 = '1' AND 儿童内码 IN ('1')"),
                RequestError);

@@ -110,7 +110,7 @@ json departmentEdit(const std::string& listCode, const std::string& rowCode, con
   json current = original;
   for (std::size_t i = 0; i < fields.size(); ++i)
     if (fields[i] == column) current[i] = value;
-  return {{"command", departmentListCommand(listCode, 0, std::nullopt)},
+  return {{"command", status::departmentListCommand(listCode, 0, std::nullopt)},
           {"maxErrors", 0},
           {"fields", fields},
           {"modified", json::array({{{"original", original}, {"current", current}}})}};
@@ -173,7 +173,7 @@ TEST(HostileRequests, AreRefusedAndChangeNothing) {
       {"another unit's department row", "/provider/OraAddProvider/execute",
        commandBody(appserver::departmentBlock(kUnitB, 100)).dump(), kTokenA, 403},
       {"another unit's status list", "/provider/OraPrdTranMain/open",
-       commandBody(departmentListCommand("3202", 0, std::nullopt)).dump(), kTokenA, 403},
+       commandBody(status::departmentListCommand("3202", 0, std::nullopt)).dump(), kTokenA, 403},
       {"another unit's status row edited", "/provider/OraPrdTranMain/apply",
        departmentEdit("3202", kUnitB, "间隔天数", 40).dump(), kTokenA, 403},
       {"a status column the window never edits", "/provider/OraPrdTranMain/apply",
@@ -262,7 +262,7 @@ TEST(HostileRequests, EachTokenSeesItsOwnBusiness) {
   EXPECT_EQ(found.rows[0][0].toText(), f.idOf(f.casesA[0]));
 
   // The status list of unit A holds A and the unit below it, not B.
-  auto list = f.post("/provider/OraPrdTranMain/open", commandBody(departmentListCommand(kUnitA, 0, {})).dump(),
+  auto list = f.post("/provider/OraPrdTranMain/open", commandBody(status::departmentListCommand(kUnitA, 0, {})).dump(),
                      kTokenA);
   ASSERT_EQ(list->status, 200) << list->body;
   EXPECT_EQ(appserver::packetFromJson(json::parse(list->body).at("packet")).rows.size(), 2u);

@@ -52,7 +52,7 @@ TEST(TDmApp, ConnectsWithTheConfiguredSettingsOrSaysItCannot) {
   ASSERT_EQ(view.boxes().size(), 1u);
   EXPECT_EQ(view.boxes()[0].text, "远程服务器连接失败！");
   EXPECT_EQ(view.boxes()[0].caption, "错误");
-  EXPECT_EQ(view.boxes()[0].icon, MessageIcon::Error);
+  EXPECT_EQ(view.boxes()[0].icon, host::MessageIcon::Error);
 
   std::filesystem::create_directories(dir.path() / "INI");
   std::ofstream(dir.path() / "INI" / "KVINI.ini", std::ios::binary) << "[AppServer]\r\nServerPort=21x\r\n";
@@ -123,7 +123,7 @@ TEST(AppServerRun, AServerStoppedMidUploadLosesNothingAndTheNextRunCompletes) {
   }
   ASSERT_EQ(f.view.boxes().size(), 1u);
   EXPECT_EQ(f.view.boxes()[0].text, "网络连接中断,网络连通后上传下载数据");
-  EXPECT_EQ(f.view.boxes()[0].caption, TFormUpDownChild::kCaption);
+  EXPECT_EQ(f.view.boxes()[0].caption, transfer::TFormUpDownChild::kCaption);
   EXPECT_EQ(f.localCount("SELECT COUNT(*) FROM Child WHERE 数据状态='T'"), 150);
 
   f.view.onLog = nullptr;

@@ -42,10 +42,10 @@ class HostFolder {
 // The dial-up window's screen for tests: records what it shows, answers
 // message boxes with their default button, and lets a test act "while
 // pending messages run" (a click arriving in the middle of a handler).
-class RecordingNovllView : public NovllFormView {
+class RecordingNovllView : public net::NovllFormView {
  public:
   std::vector<std::string> events;  // "caption:…", "info:…", "front:3", "back:4", "cursor:busy", "close", "box:…"
-  std::vector<MessageBoxRequest> boxes;
+  std::vector<host::MessageBoxRequest> boxes;
   std::optional<std::string> newEntryName;  // the new-entry dialog's answer
   int newEntryDialogs = 0;
   bool closed = false;
@@ -57,18 +57,18 @@ class RecordingNovllView : public NovllFormView {
     return false;
   }
 
-  MessageAnswer messageBox(const MessageBoxRequest& request) override {
+  host::MessageAnswer messageBox(const host::MessageBoxRequest& request) override {
     boxes.push_back(request);
     events.push_back("box:" + request.text);
     return request.defaultAnswer;
   }
   void setCaption(const std::string& caption) override { events.push_back("caption:" + caption); }
   void setInfo(const std::string& text) override { events.push_back("info:" + text); }
-  void bringToFront(NovllImage image) override { events.push_back("front:" + std::to_string(static_cast<int>(image))); }
-  void sendToBack(NovllImage image) override { events.push_back("back:" + std::to_string(static_cast<int>(image))); }
-  void setCursor(DialCursor cursor) override {
-    events.push_back(cursor == DialCursor::Busy ? "cursor:busy"
-                     : cursor == DialCursor::HandPoint ? "cursor:hand" : "cursor:default");
+  void bringToFront(net::NovllImage image) override { events.push_back("front:" + std::to_string(static_cast<int>(image))); }
+  void sendToBack(net::NovllImage image) override { events.push_back("back:" + std::to_string(static_cast<int>(image))); }
+  void setCursor(net::DialCursor cursor) override {
+    events.push_back(cursor == net::DialCursor::Busy ? "cursor:busy"
+                     : cursor == net::DialCursor::HandPoint ? "cursor:hand" : "cursor:default");
   }
   void processMessages() override {
     if (auto act = std::exchange(duringProcessMessages, nullptr)) act();
@@ -83,11 +83,11 @@ class RecordingNovllView : public NovllFormView {
     ++newEntryDialogs;
     return newEntryName;
   }
-  void runModal(TNovllForm& form) override { form.FormShow(); }
+  void runModal(net::TNovllForm& form) override { form.FormShow(); }
 };
 
 // Hands notifications over until the dial has settled or the window closed.
-inline void pumpUntilSettled(TNovllForm& form) {
+inline void pumpUntilSettled(net::TNovllForm& form) {
   while (!form.closed() && form.lineSettling()) {
     ASSERT_TRUE(form.DialUp().waitForNotification(std::chrono::seconds(10))) << "the simulator went silent";
     form.DialUp().AsyncTimerTimer();
@@ -99,7 +99,7 @@ inline void pumpUntilSettled(TNovllForm& form) {
 struct ScriptedRandom {
   std::vector<int> values;
   std::vector<int> ranges;
-  RandomDraw draw() {
+  net::RandomDraw draw() {
     return [this](int range) {
       ranges.push_back(range);
       if (values.empty()) return 0;
@@ -112,7 +112,7 @@ struct ScriptedRandom {
 
 struct CountingWait {
   std::vector<std::chrono::milliseconds> waits;
-  BusyWait wait() {
+  net::BusyWait wait() {
     return [this](std::chrono::milliseconds duration) { waits.push_back(duration); };
   }
 };

@@ -15,10 +15,10 @@ using dialuptest::CountingWait;
 using dialuptest::HostFolder;
 using ::testing::IsEmpty;
 
-class RecordingDialogs : public Dialogs {
+class RecordingDialogs : public host::Dialogs {
  public:
-  std::vector<MessageBoxRequest> boxes;
-  MessageAnswer messageBox(const MessageBoxRequest& request) override {
+  std::vector<host::MessageBoxRequest> boxes;
+  host::MessageAnswer messageBox(const host::MessageBoxRequest& request) override {
     boxes.push_back(request);
     return request.defaultAnswer;
   }
@@ -53,7 +53,7 @@ class LinkFixture {
 
   Outcome run(Call call, bool testPasses = true) {
     Outcome out;
-    const ConnectionTest test = [&](Dialogs&) {
+    const ConnectionTest test = [&](host::Dialogs&) {
       ++out.testCalls;
       return testPasses;
     };
@@ -66,7 +66,7 @@ class LinkFixture {
       case Call::Close: out.result = link.CloseNetworkLink(); break;
       case Call::CloseApp: out.result = link.CloseNetworkLinkApp(); break;
     }
-    for (const MessageBoxRequest& box : dialogs.boxes) out.boxes.push_back(box.caption + "|" + box.text);
+    for (const host::MessageBoxRequest& box : dialogs.boxes) out.boxes.push_back(box.caption + "|" + box.text);
     std::vector<platform::RasConnection> up;
     simulator->enumConnections(100, up);
     out.connectionsLeft = up.size();
@@ -199,7 +199,7 @@ TEST(NetworkLink, ErrorsInsideTheLinkUpAreReportedNotThrown) {
   UnattendedDialUpScreen screen(f.dialogs);
   LinkServices services{*f.simulator, screen, f.waits.wait(), [](int) { return 0; }};
   NetworkLink link(f.host.configFile(), f.dialogs, services);
-  const ConnectionTest broken = [](Dialogs&) -> bool { throw std::runtime_error("driver missing"); };
+  const ConnectionTest broken = [](host::Dialogs&) -> bool { throw std::runtime_error("driver missing"); };
   EXPECT_FALSE(link.OpenNetworkLink(broken));
   ASSERT_EQ(f.dialogs.boxes.size(), 1u);
   EXPECT_EQ(f.dialogs.boxes[0].caption, "错误");

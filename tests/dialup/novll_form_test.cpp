@@ -10,7 +10,7 @@
 #include "net/NovllForm.h"
 #include "platform/RemoteAccessSimulator.h"
 
-namespace casesync {
+namespace casesync::net {
 namespace {
 
 using dialuptest::CountingWait;
@@ -45,7 +45,7 @@ class DialUpWindow : public ::testing::Test {
 
   TNovllForm::Context context() { return {*simulator, view, host.configFile(), waits.wait(), random.draw()}; }
 
-  std::unique_ptr<TNovllForm> shownWindow(ConnectionTest test = [](Dialogs&) { return true; }) {
+  std::unique_ptr<TNovllForm> shownWindow(ConnectionTest test = [](host::Dialogs&) { return true; }) {
     auto window = std::make_unique<TNovllForm>(context(), std::move(test));
     window->ShowModal();
     return window;
@@ -110,7 +110,7 @@ TEST_F(DialUpWindow, EveryNumberBusyEndsWithTheBusyMessage) {
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].text, "线路忙,请稍后再拨!");
     EXPECT_EQ(view.boxes[0].caption, "提示");
-    EXPECT_EQ(view.boxes[0].icon, MessageIcon::None);
+    EXPECT_EQ(view.boxes[0].icon, host::MessageIcon::None);
     EXPECT_TRUE(window->closed());
     EXPECT_EQ(window->Outcome(), 0);
   }
@@ -132,7 +132,7 @@ TEST_F(DialUpWindow, ConnectedLineIsProvenByTheTwinsRule) {
     SCOPED_TRACE(c.name);
     view = RecordingNovllView();
     int testCalls = 0;
-    const ConnectionTest test = [&](Dialogs& owner) {
+    const ConnectionTest test = [&](host::Dialogs& owner) {
       ++testCalls;
       EXPECT_EQ(&owner, &view) << "the test's message belongs to the dial-up window";
       return c.testPasses;
@@ -190,7 +190,7 @@ TEST_F(DialUpWindow, HotKeysNeedCtrlAloneAndTheRightLinkState) {
     SCOPED_TRACE(c.name);
     book("[Entry TARNWELL]\n" + number("1001", "connect") + number("1002", "connect") + number("1003", "connect"));
     // A test that fails keeps the window open after the line connected.
-    auto window = shownWindow([](Dialogs&) { return false; });
+    auto window = shownWindow([](host::Dialogs&) { return false; });
     if (c.connectFirst) {
       window->Connect();
       pumpUntilSettled(*window);
@@ -243,7 +243,7 @@ TEST_F(DialUpWindow, CreatingTheWindowHangsUpEveryConnectionOfTheComputer) {
   ASSERT_EQ(other.Dial("", "", "1003"), 0);
   ASSERT_EQ(connections().size(), 3u);
 
-  TNovllForm window(context(), [](Dialogs&) { return true; });
+  TNovllForm window(context(), [](host::Dialogs&) { return true; });
   EXPECT_THAT(connections(), IsEmpty());
   EXPECT_TRUE(view.shown("minimise:RNAAPP"));
   EXPECT_THAT(waits.waits, IsEmpty()) << "creation does not wait";
@@ -311,7 +311,7 @@ TEST_F(DialUpWindow, EntryIsDialledUnderTheBooksSpelling) {
 TEST_F(DialUpWindow, DisconnectThenCtrl1DialsTheConfiguredNumbersAgain) {
   book("[Entry TARNWELL]\n" + number("1001", "connect"));
   host.writeConfig(config("1001;"));
-  auto window = shownWindow([](Dialogs&) { return false; });
+  auto window = shownWindow([](host::Dialogs&) { return false; });
   window->Connect();
   pumpUntilSettled(*window);
   ASSERT_EQ(connections().size(), 1u);
@@ -338,4 +338,4 @@ TEST_F(DialUpWindow, CloseWhileABusyLineIsHandledDialsNoMore) {
 }
 
 }  // namespace
-}  // namespace casesync
+}  // namespace casesync::net

@@ -15,6 +15,9 @@
 namespace casesync::ui {
 namespace {
 
+using net::NovllImage;
+using net::TNovllForm;
+
 using dialuptest::CountingWait;
 using dialuptest::HostFolder;
 
@@ -62,7 +65,7 @@ class DialUpDialog : public ::testing::Test {
 
 TEST_F(DialUpDialog, IdleThenDiallingThenClosesOnceTheLineIsProven) {
   int tests = 0;
-  TNovllForm form(context(), [&](Dialogs&) { return ++tests > 0; });
+  TNovllForm form(context(), [&](host::Dialogs&) { return ++tests > 0; });
   showWhile(form, [&] {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("网络连接"));
     EXPECT_EQ(dialog.infoLabel()->text(), QStringLiteral("按[连接]按钮，登陆服务器......"));
@@ -87,7 +90,7 @@ TEST_F(DialUpDialog, IdleThenDiallingThenClosesOnceTheLineIsProven) {
 }
 
 TEST_F(DialUpDialog, PressedLookFollowsTheMouseAndCloseClosesTheWindow) {
-  TNovllForm form(context(), [](Dialogs&) { return true; });
+  TNovllForm form(context(), [](host::Dialogs&) { return true; });
   showWhile(form, [&] {
     QLabel* close = dialog.imageWidget(NovllImage::CloseBefore);
     QTest::mousePress(close, Qt::RightButton);

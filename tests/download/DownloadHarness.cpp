@@ -14,7 +14,7 @@ namespace casesync::download::tests {
 
 namespace fs = std::filesystem;
 
-void setUnit(TFormUpDownChild& form, const std::string& unitCode) {
+void setUnit(transfer::TFormUpDownChild& form, const std::string& unitCode) {
   form.run().state.UnitCodePattern = unitCode + "%";
   form.run().state.LongUnitCode = unitCode.size() >= 8;
   form.run().state.PaddedUnitCode = unitCode.size() >= 10 ? unitCode : unitCode + std::string(10 - unitCode.size(), '0');
@@ -47,7 +47,7 @@ Harness::Harness(const std::string& name, HarnessOptions options) {
   serverRecording_ = serverRecording.get();
 
   host_ = std::make_unique<testsupport::FixedHost>(options.unitCode);
-  form_ = std::make_unique<TFormUpDownChild>(TFormUpDownChild::Context{*localRecording_, view_, *host_, clock_, dir_});
+  form_ = std::make_unique<transfer::TFormUpDownChild>(transfer::TFormUpDownChild::Context{*localRecording_, view_, *host_, clock_, dir_});
   form_->run().KVServer().adopt(std::move(serverRecording));
   setUnit(*form_, options.unitCode);
   form_->run().state.UploadAllowed = true;

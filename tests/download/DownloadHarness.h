@@ -36,7 +36,7 @@ class Harness {
   explicit Harness(const std::string& name, HarnessOptions options = {});
   ~Harness();
 
-  TFormUpDownChild& form() { return *form_; }
+  transfer::TFormUpDownChild& form() { return *form_; }
   testsupport::RecordingView& view() { return view_; }
   db::Connection& localDb() { return *localReal_; }
   db::Connection& serverDb() { return *serverReal_; }
@@ -66,10 +66,10 @@ class Harness {
   testsupport::RecordingView view_;
   std::unique_ptr<testsupport::FixedHost> host_;
   text::SettableClock clock_{text::LocalDateTime{2024, 6, 1, 10, 0, 0, 0}};
-  std::unique_ptr<TFormUpDownChild> form_;
+  std::unique_ptr<transfer::TFormUpDownChild> form_;
 };
 
 // The unit-code fields of the window as showing it derives them.
-void setUnit(TFormUpDownChild& form, const std::string& unitCode);
+void setUnit(transfer::TFormUpDownChild& form, const std::string& unitCode);
 
 }  // namespace casesync::download::tests

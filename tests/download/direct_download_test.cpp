@@ -263,9 +263,9 @@ TEST_F(DirectDownloadMerge, GaugeStartsAtOnePercentOfTheCountAndFillsWithTheLast
 
 // The run around the download, with the other steps replaced by recorders, to
 // see what the run does after each way the download can end.
-class DownloadThenRecord : public RunSteps {
+class DownloadThenRecord : public transfer::RunSteps {
  public:
-  explicit DownloadThenRecord(TFormUpDownChild& form) : form_(form) {}
+  explicit DownloadThenRecord(transfer::TFormUpDownChild& form) : form_(form) {}
   bool OpenNetworkLink() override { return true; }
   bool CloseNetworkLink() override { return released = true; }
   void DirectDownload() override { download::DirectDownload(form_.run()).run(); }
@@ -280,7 +280,7 @@ class DownloadThenRecord : public RunSteps {
   bool uploaded = false, forwarded = false, released = false;
 
  private:
-  TFormUpDownChild& form_;
+  transfer::TFormUpDownChild& form_;
 };
 
 struct Ending {

@@ -25,10 +25,10 @@ namespace fs = std::filesystem;
 
 // The shipped steps, with the transfer log of the download kept aside before
 // the upload replaces it, and the order of the calls noted.
-class ObservedSteps : public RunSteps {
+class ObservedSteps : public transfer::RunSteps {
  public:
-  ObservedSteps(TFormUpDownChild& window, std::vector<std::string>& calls, std::string& downloadLog)
-      : inner_(makeProductionSteps(window)), calls_(calls), downloadLog_(downloadLog) {}
+  ObservedSteps(transfer::TFormUpDownChild& window, std::vector<std::string>& calls, std::string& downloadLog)
+      : inner_(transfer::makeProductionSteps(window)), calls_(calls), downloadLog_(downloadLog) {}
   bool OpenNetworkLink() override { return note("OpenNetworkLink"), inner_->OpenNetworkLink(); }
   bool CloseNetworkLink() override { return note("CloseNetworkLink"), inner_->CloseNetworkLink(); }
   void DirectDownload() override {
@@ -49,7 +49,7 @@ class ObservedSteps : public RunSteps {
 
  private:
   void note(const char* call) { calls_.push_back(call); }
-  std::unique_ptr<RunSteps> inner_;
+  std::unique_ptr<transfer::RunSteps> inner_;
   std::vector<std::string>& calls_;
   std::string& downloadLog_;
 };
@@ -90,11 +90,11 @@ TEST(ProductionRun, CaseChangedOnBothSidesEndsAsTheServerHasIt) {
   const std::string id = onServer.text("儿童内码");
 
   testsupport::RecordingView view;
-  ConfigHostServices host(dir.path(), ShareData{"32010201", 0});
+  host::ConfigHostServices host(dir.path(), host::ShareData{"32010201", 0});
   text::SystemClock clock;
   std::vector<std::string> calls;
   std::string downloadLog;
-  runHeadless({*local, view, host, clock, dir.path()}, [&](TFormUpDownChild& window) {
+  transfer::runHeadless({*local, view, host, clock, dir.path()}, [&](transfer::TFormUpDownChild& window) {
     return std::make_unique<ObservedSteps>(window, calls, downloadLog);
   });
   fs::current_path(previousDir);

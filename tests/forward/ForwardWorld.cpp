@@ -78,7 +78,7 @@ std::pair<std::string, std::string> ForwardWorld::levelTimeOf(const std::string&
   return {cursor->text(0), cursor->text(1)};
 }
 
-LevelHost::LevelHost(ForwardWorld& world) : world_(world), config_(world.dir(), ShareData{kUnitCode, 0}) {}
+LevelHost::LevelHost(ForwardWorld& world) : world_(world), config_(world.dir(), host::ShareData{kUnitCode, 0}) {}
 
 void LevelHost::GetSvrParam(db::ConfiguredConnection& connection, std::string_view kind) {
   kindsAsked.emplace_back(kind);
@@ -93,8 +93,8 @@ void LevelHost::GetSvrParam(db::ConfiguredConnection& connection, std::string_vi
 
 ForwardRun::ForwardRun(ForwardWorld& world, const text::LocalDateTime& now)
     : host_(world), clock_(now), localOneResult_(world.local()), localFaults_(localOneResult_) {
-  window_ = std::make_unique<TFormUpDownChild>(
-      TFormUpDownChild::Context{localFaults_, view_, host_, clock_, world.dir()});
+  window_ = std::make_unique<transfer::TFormUpDownChild>(
+      transfer::TFormUpDownChild::Context{localFaults_, view_, host_, clock_, world.dir()});
 }
 
 void ForwardRun::forward() { LevelForwarding(window_->run()).ForwardToServerLevels(); }

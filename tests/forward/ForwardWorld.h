@@ -78,11 +78,11 @@ class ForwardWorld {
 
 // The host's services over the world's configuration file, with the world's
 // level faults put between each level and the forwarding.
-class LevelHost final : public HostServices {
+class LevelHost final : public host::HostServices {
  public:
   explicit LevelHost(ForwardWorld& world);
   void GetSvrParam(db::ConfiguredConnection& connection, std::string_view kind) override;
-  const ShareData& GetShareData() const override { return config_.GetShareData(); }
+  const host::ShareData& GetShareData() const override { return config_.GetShareData(); }
   text::LocalDateTime FormatStrToDate(std::string_view text) const override { return config_.FormatStrToDate(text); }
   text::LocalDateTime FormatStrToTime(std::string_view text) const override { return config_.FormatStrToTime(text); }
 
@@ -90,7 +90,7 @@ class LevelHost final : public HostServices {
 
  private:
   ForwardWorld& world_;
-  ConfigHostServices config_;
+  host::ConfigHostServices config_;
 };
 
 // The recording view, with something that happens while the window lets
@@ -111,7 +111,7 @@ class ForwardRun {
   HookedView& view() { return view_; }
   text::SettableClock& clock() { return clock_; }
   testsupport::FaultyConnection& localFaults() { return localFaults_; }
-  TFormUpDownChild& window() { return *window_; }
+  transfer::TFormUpDownChild& window() { return *window_; }
   LevelHost& host() { return host_; }
 
   // ForwardToServerLevels, as the run calls it.
@@ -128,7 +128,7 @@ class ForwardRun {
   // The host's connection allows one open result at a time.
   testsupport::OneResultConnection localOneResult_;
   testsupport::FaultyConnection localFaults_;
-  std::unique_ptr<TFormUpDownChild> window_;
+  std::unique_ptr<transfer::TFormUpDownChild> window_;
 };
 
 }  // namespace casesync::upload::forwardtests

@@ -129,8 +129,8 @@ TEST_F(Forwarding, CaseChangedWhileTheLevelIsSentIsSentByTheNextRun) {
 }
 
 TEST_F(Forwarding, LevelTimeAfterNowAsksOnceAndNoSkipsOnlyThatLevel) {
-  for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
-    SCOPED_TRACE(answer == MessageAnswer::No ? "No" : "Yes");
+  for (const host::MessageAnswer answer : {host::MessageAnswer::No, host::MessageAnswer::Yes}) {
+    SCOPED_TRACE(answer == host::MessageAnswer::No ? "No" : "Yes");
     ForwardWorld world;
     world.addLevel("KvSvr_10", "010", "2024-06-04", "09:00");
     world.addLevel("KvSvr_20", "010", "2024-06-03", "14:30");
@@ -142,16 +142,16 @@ TEST_F(Forwarding, LevelTimeAfterNowAsksOnceAndNoSkipsOnlyThatLevel) {
     run.forward();
 
     ASSERT_EQ(run.view().boxes().size(), 1u);
-    const MessageBoxRequest& box = run.view().boxes()[0];
+    const host::MessageBoxRequest& box = run.view().boxes()[0];
     EXPECT_EQ(box.text,
               "您上次上传时间大于本次上传时间，是否继续，\r\n选择是，继续上传数据 选择否，退出上传。\r\n"
               "请到服务器配置中，修改相应服务器的上传时\r\n间后，再重新上传数据！");
     EXPECT_EQ(box.caption, "儿童个案上传下载");
-    EXPECT_EQ(box.buttons, MessageButtons::YesNo);
-    EXPECT_EQ(box.defaultAnswer, MessageAnswer::No);
+    EXPECT_EQ(box.buttons, host::MessageButtons::YesNo);
+    EXPECT_EQ(box.defaultAnswer, host::MessageAnswer::No);
 
     const std::int64_t province = world.count(world.level("KvSvr_10"), "SELECT COUNT(*) FROM Child");
-    if (answer == MessageAnswer::No) {
+    if (answer == host::MessageAnswer::No) {
       EXPECT_EQ(province, 0);
       EXPECT_EQ(world.levelTimeOf("KvSvr_10"), std::make_pair(std::string("2024-06-04"), std::string("09:00")));
     } else {

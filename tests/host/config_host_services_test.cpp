@@ -17,7 +17,7 @@ class HostServicesTest : public ::testing::Test {
     std::ofstream(dir.path() / "INI" / "KVINI.ini", std::ios::binary) << text;
   }
   testsupport::TempDir dir{"entry"};
-  ConfigHostServices host{dir.path(), ShareData{"32010201", 10}};
+  host::ConfigHostServices host{dir.path(), host::ShareData{"32010201", 10}};
 };
 
 TEST_F(HostServicesTest, ServerKindResolvesFromItsSection) {

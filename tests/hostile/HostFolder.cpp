@@ -45,20 +45,20 @@ class LoggingConnection : public testsupport::ForwardingConnection {
 
 // The host services of `casesync run`, with every server connection they
 // name opened at once and wrapped in the log.
-class LoggingHost final : public HostServices {
+class LoggingHost final : public host::HostServices {
  public:
   LoggingHost(const fs::path& hostDir, const std::string& unitCode, Log log)
-      : inner_(hostDir, ShareData{unitCode, 0}), log_(std::move(log)) {}
+      : inner_(hostDir, host::ShareData{unitCode, 0}), log_(std::move(log)) {}
   void GetSvrParam(db::ConfiguredConnection& connection, std::string_view kind) override {
     inner_.GetSvrParam(connection, kind);
     connection.adopt(std::make_unique<LoggingConnection>(db::openConnection(connection.connectionString()), log_));
   }
-  const ShareData& GetShareData() const override { return inner_.GetShareData(); }
+  const host::ShareData& GetShareData() const override { return inner_.GetShareData(); }
   text::LocalDateTime FormatStrToDate(std::string_view text) const override { return inner_.FormatStrToDate(text); }
   text::LocalDateTime FormatStrToTime(std::string_view text) const override { return inner_.FormatStrToTime(text); }
 
  private:
-  ConfigHostServices inner_;
+  host::ConfigHostServices inner_;
   Log log_;
 };
 
@@ -107,11 +107,11 @@ std::string HostFolder::directIni() {
          "[AppServer]\nSrvConType=0\nMaxCount=100\n";
 }
 
-HeadlessResult HostFolder::run(testsupport::RecordingView& view) {
+transfer::HeadlessResult HostFolder::run(testsupport::RecordingView& view) {
   LoggingHost host(path(), unitCode_, statements_);
   LoggingConnection local(std::make_unique<testsupport::ForwardingConnection>(*local_), statements_);
   const text::SystemClock clock;
-  return runHeadless({local, view, host, clock, path()}, makeProductionSteps);
+  return transfer::runHeadless({local, view, host, clock, path()}, transfer::makeProductionSteps);
 }
 
 std::unique_ptr<db::Connection> HostFolder::logged(std::unique_ptr<db::Connection> connection) const {

@@ -41,7 +41,7 @@ class HostFolder {
   static std::string directIni();
 
   // One run of the shipped steps, as `casesync run` performs it.
-  HeadlessResult run(testsupport::RecordingView& view);
+  transfer::HeadlessResult run(testsupport::RecordingView& view);
 
   // Every statement sent to the local database or to a server so far, in
   // order, as sent (before any rewriting for SQLite).

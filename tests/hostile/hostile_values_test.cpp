@@ -121,8 +121,8 @@ void expectJourneyKeepsTheValue(HostFolder& folder, Journey journey, const Hosti
   db::insertRow(from, "Child", ordinary.child);
 
   testsupport::RecordingView view;
-  const HeadlessResult result = folder.run(view);
-  EXPECT_NE(result.outcome, RunOutcome::Interrupted) << result.error << "\n" << view.logText();
+  const transfer::HeadlessResult result = folder.run(view);
+  EXPECT_NE(result.outcome, transfer::RunOutcome::Interrupted) << result.error << "\n" << view.logText();
   EXPECT_TRUE(arrivedUnchanged(to, hostile)) << view.logText();
   EXPECT_TRUE(arrivedUnchanged(to, ordinary)) << "a hostile case keeps no other case away\n" << view.logText();
   expectNoStatementChanged(folder);

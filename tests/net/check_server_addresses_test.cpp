@@ -71,7 +71,7 @@ TEST(CheckServerAddresses, TableOfConfigurations) {
       ASSERT_EQ(view.boxes().size(), 1u);
       EXPECT_EQ(view.boxes()[0].text, "上传下载的地址设置错误！");
       EXPECT_EQ(view.boxes()[0].caption, "警告");
-      EXPECT_EQ(view.boxes()[0].icon, MessageIcon::Error);
+      EXPECT_EQ(view.boxes()[0].icon, host::MessageIcon::Error);
     }
   }
 }

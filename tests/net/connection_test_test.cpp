@@ -121,7 +121,7 @@ TEST_F(ConnectionTest, AttemptsAndTheMessageAfterADoubleFailure) {
       ASSERT_EQ(view.boxes().size(), 1u);
       EXPECT_EQ(view.boxes()[0].text, "与服务器数据库连接错误!!");
       EXPECT_EQ(view.boxes()[0].caption, "提示");
-      EXPECT_EQ(view.boxes()[0].icon, MessageIcon::Error);
+      EXPECT_EQ(view.boxes()[0].icon, host::MessageIcon::Error);
     }
   }
 }

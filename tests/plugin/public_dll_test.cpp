@@ -41,7 +41,7 @@ TEST(PublicDll, ServerKindsResolveFromTheHostFoldersConfigurationFile) {
   EXPECT_EQ(askServer("KvSvr_99", missing), 0);
   EXPECT_NE(missing.error.find("KvSvr_99"), std::string::npos) << missing.error;
 
-  PublicDllHostServices host;
+  plugin::PublicDllHostServices host;
   db::ConfiguredConnection connection;
   host.GetSvrParam(connection, "KvDown");
   EXPECT_EQ(connection.connectionString(), down.connectionString);
@@ -73,7 +73,7 @@ TEST(PublicDll, StoredDatesAndTimesBecomeSerialsAndBackToTheMillisecond) {
       {"2024-13-01", false, nan, {}},
       {"xx:yy", true, nan, {}},
   };
-  const PublicDllHostServices host;
+  const plugin::PublicDllHostServices host;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.isTime ? "time " : "date ") + "\"" + c.text + "\"");
     const double serial = c.isTime ? FormatStrToTime(c.text) : FormatStrToDate(c.text);
@@ -93,11 +93,11 @@ TEST(PublicDll, SharedRecordIsTheHostsAndAWindowKeepsTheCopyItWasMadeWith) {
   EXPECT_EQ(std::string(GetShareData()->unitCode), "32010201");
   EXPECT_EQ(GetShareData()->rights, 10);
 
-  const PublicDllHostServices made;
+  const plugin::PublicDllHostServices made;
   ASSERT_EQ(SetShareData("3201", 2), 1);
   EXPECT_EQ(made.GetShareData().unitCode, "32010201");
   EXPECT_EQ(made.GetShareData().rights, 10);
-  EXPECT_EQ(PublicDllHostServices().GetShareData().unitCode, "3201");
+  EXPECT_EQ(plugin::PublicDllHostServices().GetShareData().unitCode, "3201");
 
   EXPECT_EQ(SetShareData(nullptr, 0), 0);
   EXPECT_EQ(std::string(GetShareData()->unitCode), "3201") << "a refused call changes nothing";

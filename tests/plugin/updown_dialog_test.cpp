@@ -30,7 +30,7 @@ namespace {
 using ui::UpDownChildDialog;
 
 // Steps that do nothing but what the test hooks into the download.
-class HookedSteps final : public RunSteps {
+class HookedSteps final : public transfer::RunSteps {
  public:
   explicit HookedSteps(std::function<void()> duringDownload) : duringDownload_(std::move(duringDownload)) {}
   bool OpenNetworkLink() override { return true; }
@@ -53,7 +53,7 @@ class HookedSteps final : public RunSteps {
 // The dialog and its logic on a WindowFixture; the logic goes first.
 struct DialogUnderTest {
   explicit DialogUnderTest(WindowFixture& f, std::function<void()> duringDownload = {})
-      : window(TFormUpDownChild::Context{*f.local, dialog, f.host, f.clock, f.dir.path()}) {
+      : window(transfer::TFormUpDownChild::Context{*f.local, dialog, f.host, f.clock, f.dir.path()}) {
     window.setSteps(std::make_unique<HookedSteps>(std::move(duringDownload)));
     dialog.attach(window);
   }
@@ -70,7 +70,7 @@ struct DialogUnderTest {
   }
 
   UpDownChildDialog dialog;
-  TFormUpDownChild window;
+  transfer::TFormUpDownChild window;
 };
 
 TEST(UpDownChildDialog, IsLaidOutAsTheWindowIsDrawn) {

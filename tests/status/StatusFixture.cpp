@@ -26,7 +26,7 @@ class BorrowedConnection final : public testsupport::ForwardingConnection {
 };
 
 // cdsData as a remote dataset behaves: edits stay on the client until applied.
-class HeldEditsDataset final : public DepartmentDataset {
+class HeldEditsDataset final : public status::DepartmentDataset {
  public:
   HeldEditsDataset(db::Connection& server, RemoteScript& script) : server_(server), script_(script) {}
 
@@ -36,9 +36,9 @@ class HeldEditsDataset final : public DepartmentDataset {
     edited_.clear();
     const auto cursor = server_.query(command);
     while (cursor->next())
-      records_.push_back(readDepartmentRecord([&](std::string_view column) { return cursor->value(column); }));
+      records_.push_back(status::readDepartmentRecord([&](std::string_view column) { return cursor->value(column); }));
   }
-  const std::vector<DepartmentRecord>& records() const override { return records_; }
+  const std::vector<status::DepartmentRecord>& records() const override { return records_; }
   void postDays(std::size_t row, int days) override {
     records_.at(row).days = days;
     edited_.push_back(row);
@@ -55,11 +55,11 @@ class HeldEditsDataset final : public DepartmentDataset {
  private:
   db::Connection& server_;
   RemoteScript& script_;
-  std::vector<DepartmentRecord> records_;
+  std::vector<status::DepartmentRecord> records_;
   std::vector<std::size_t> edited_;
 };
 
-class ScriptedRemote final : public DataTranRemote {
+class ScriptedRemote final : public status::DataTranRemote {
  public:
   ScriptedRemote(db::Connection& server, RemoteScript& script) : s_(script), cds_(server, script) {}
 
@@ -69,7 +69,7 @@ class ScriptedRemote final : public DataTranRemote {
   bool OpenNetworkLinkApp() override { return call("OpenNetworkLinkApp", s_.linkUp); }
   bool CloseNetworkLinkApp() override { return call("CloseNetworkLinkApp", true); }
   bool ConnectAppSrv() override { return call("ConnectAppSrv", s_.appServerReachable); }
-  DepartmentDataset& cdsData() override { return cds_; }
+  status::DepartmentDataset& cdsData() override { return cds_; }
 
  private:
   bool call(const char* name, bool result) {
@@ -83,21 +83,21 @@ class ScriptedRemote final : public DataTranRemote {
 
 }  // namespace
 
-class StatusFixture::Host final : public HostServices {
+class StatusFixture::Host final : public host::HostServices {
  public:
-  Host(const std::filesystem::path& dir, ShareData share, db::Connection& server)
+  Host(const std::filesystem::path& dir, host::ShareData share, db::Connection& server)
       : config_(dir, std::move(share)), server_(server) {}
 
   void GetSvrParam(db::ConfiguredConnection& connection, std::string_view kind) override {
     config_.GetSvrParam(connection, kind);
     if (!connection.isConnected()) connection.adopt(std::make_unique<BorrowedConnection>(server_));
   }
-  const ShareData& GetShareData() const override { return config_.GetShareData(); }
+  const host::ShareData& GetShareData() const override { return config_.GetShareData(); }
   text::LocalDateTime FormatStrToDate(std::string_view text) const override { return config_.FormatStrToDate(text); }
   text::LocalDateTime FormatStrToTime(std::string_view text) const override { return config_.FormatStrToTime(text); }
 
  private:
-  ConfigHostServices config_;
+  host::ConfigHostServices config_;
   db::Connection& server_;
 };
 
@@ -107,7 +107,7 @@ StatusFixture::StatusFixture(std::string unitCode, std::uint8_t rights) {
   server = std::make_unique<testsupport::RecordingConnection>(testsupport::openSqliteFile(dir.file("server.db")));
   fixtures::createLocalSchema(local->inner());
   fixtures::createServerSchema(server->inner());
-  host_ = std::make_unique<Host>(dir.path(), ShareData{std::move(unitCode), rights}, *server);
+  host_ = std::make_unique<Host>(dir.path(), host::ShareData{std::move(unitCode), rights}, *server);
 }
 
 StatusFixture::~StatusFixture() = default;
@@ -148,25 +148,25 @@ void StatusFixture::writeIni(std::string_view utf8) {
   std::ofstream(dir.path() / "INI" / "KVINI.ini", std::ios::binary | std::ios::trunc) << text::utf8ToGbk(utf8);
 }
 
-std::unique_ptr<TFormDataTran> StatusFixture::createWindow(DataTranView& screen, TFormDataTran::RemoteFactory makeRemote) {
+std::unique_ptr<status::TFormDataTran> StatusFixture::createWindow(status::DataTranView& screen, status::TFormDataTran::RemoteFactory makeRemote) {
   if (!makeRemote) {
     RemoteScript& script = remote;
     db::Connection& serverConnection = *server;
-    makeRemote = [&script, &serverConnection](TFormDataTran&) {
+    makeRemote = [&script, &serverConnection](status::TFormDataTran&) {
       return std::make_unique<ScriptedRemote>(serverConnection, script);
     };
   }
-  return std::make_unique<TFormDataTran>(
-      TFormDataTran::Context{*local, screen, *host_, clock, dir.path(), std::move(makeRemote)});
+  return std::make_unique<status::TFormDataTran>(
+      status::TFormDataTran::Context{*local, screen, *host_, clock, dir.path(), std::move(makeRemote)});
 }
 
-std::unique_ptr<TFormDataTran> StatusFixture::showWindow() {
+std::unique_ptr<status::TFormDataTran> StatusFixture::showWindow() {
   auto window = createWindow();
   window->FormShow();
   return window;
 }
 
-std::unique_ptr<TFormDataTran> StatusFixture::query(int checkOk, std::string editTs) {
+std::unique_ptr<status::TFormDataTran> StatusFixture::query(int checkOk, std::string editTs) {
   auto window = showWindow();
   view.checkOk = checkOk;
   view.editTs = std::move(editTs);
@@ -177,7 +177,7 @@ std::unique_ptr<TFormDataTran> StatusFixture::query(int checkOk, std::string edi
 std::vector<std::string> StatusFixture::shownCodes() const {
   std::vector<std::string> codes;
   if (view.shownRows)
-    for (const DepartmentRecord& row : *view.shownRows) codes.push_back(row.currentCode);
+    for (const status::DepartmentRecord& row : *view.shownRows) codes.push_back(row.currentCode);
   return codes;
 }
 

@@ -21,17 +21,17 @@
 namespace casesync::testing {
 
 // The screen, as the logic last set it.
-class RecordingDataTranView final : public DataTranView {
+class RecordingDataTranView final : public status::DataTranView {
  public:
   std::string editTs;
   int checkOk = 0;
   bool queryVisible = true;
   bool printVisible = true;
   bool printEnabled = true;  // the logic must switch it off itself
-  std::optional<std::vector<DepartmentRecord>> shownRows;  // unset: the grid was never filled
-  CursorShape cursor = CursorShape::Default;
-  std::vector<MessageBoxRequest> boxes;
-  std::vector<QRInfo> previews;
+  std::optional<std::vector<status::DepartmentRecord>> shownRows;  // unset: the grid was never filled
+  transfer::CursorShape cursor = transfer::CursorShape::Default;
+  std::vector<host::MessageBoxRequest> boxes;
+  std::vector<status::QRInfo> previews;
   bool closed = false;
 
   std::string EditTsText() const override { return editTs; }
@@ -39,11 +39,11 @@ class RecordingDataTranView final : public DataTranView {
   void setQueryVisible(bool visible) override { queryVisible = visible; }
   void setPrintVisible(bool visible) override { printVisible = visible; }
   void setPrintEnabled(bool enabled) override { printEnabled = enabled; }
-  void showRows(const std::vector<DepartmentRecord>& rows) override { shownRows = rows; }
-  void setCursor(CursorShape shape) override { cursor = shape; }
-  void showPrintPreview(const QRInfo& report) override { previews.push_back(report); }
+  void showRows(const std::vector<status::DepartmentRecord>& rows) override { shownRows = rows; }
+  void setCursor(transfer::CursorShape shape) override { cursor = shape; }
+  void showPrintPreview(const status::QRInfo& report) override { previews.push_back(report); }
   void closeWindow() override { closed = true; }
-  MessageAnswer messageBox(const MessageBoxRequest& request) override {
+  host::MessageAnswer messageBox(const host::MessageBoxRequest& request) override {
     boxes.push_back(request);
     return request.defaultAnswer;
   }
@@ -73,18 +73,18 @@ class StatusFixture {
   // 间隔天数 as the server holds it now.
   std::optional<int> storedDays(std::string_view baseCode);
 
-  std::unique_ptr<TFormDataTran> createWindow() { return createWindow(view); }
+  std::unique_ptr<status::TFormDataTran> createWindow() { return createWindow(view); }
   // The same on another screen (a real dialog), and with another remote
   // (the shipped one) instead of the scripted one.
-  std::unique_ptr<TFormDataTran> createWindow(DataTranView& screen, TFormDataTran::RemoteFactory makeRemote = {});
+  std::unique_ptr<status::TFormDataTran> createWindow(status::DataTranView& screen, status::TFormDataTran::RemoteFactory makeRemote = {});
 
   // Replaces INI/KVINI.ini (written in GBK); the fixture starts with a
   // [KvDown] server that is the fixture's server database.
   void writeIni(std::string_view utf8);
   // Created and shown.
-  std::unique_ptr<TFormDataTran> showWindow();
+  std::unique_ptr<status::TFormDataTran> showWindow();
   // Shows a window, enters the choices and clicks the query button.
-  std::unique_ptr<TFormDataTran> query(int checkOk = 0, std::string editTs = {});
+  std::unique_ptr<status::TFormDataTran> query(int checkOk = 0, std::string editTs = {});
 
   // 现在编码 of the rows the grid shows, in order.
   std::vector<std::string> shownCodes() const;

@@ -45,7 +45,7 @@ TEST_F(DataTranTest, QueryCountsDaysSinceTheLastUploadAndWritesThemBack) {
   EXPECT_EQ(f.storedDays("32010203"), std::nullopt) << "a null 对接时间 keeps its count";
   EXPECT_EQ(f.storedDays("320103"), 5) << "a unit outside the list is not touched";
   EXPECT_EQ((*f.view.shownRows)[1].days, 10);
-  EXPECT_EQ(f.view.cursor, CursorShape::Default);
+  EXPECT_EQ(f.view.cursor, transfer::CursorShape::Default);
   EXPECT_EQ(f.remote.calls, (std::vector<std::string>{"OpenNetworkLink", "CloseNetworkLink"}));
   EXPECT_FALSE(window->KVServer().isConnected()) << "no session is kept over a released line";
 }
@@ -87,7 +87,7 @@ TEST_F(DataTranTest, ThresholdThatIsNotAWholeNumberIsRefusedBeforeAnyStatement) 
     window->dispatch([&] { window->BitBtnQueryClick(); });
 
     ASSERT_EQ(f.view.boxes.size(), 1u);
-    EXPECT_EQ(f.view.boxes[0].text, TFormDataTran::kThresholdRefused);
+    EXPECT_EQ(f.view.boxes[0].text, status::TFormDataTran::kThresholdRefused);
     EXPECT_TRUE(f.remote.calls.empty()) << "the line is not even brought up";
     EXPECT_TRUE(f.server->statements().empty());
     EXPECT_TRUE(f.local->statements().empty());
@@ -96,9 +96,9 @@ TEST_F(DataTranTest, ThresholdThatIsNotAWholeNumberIsRefusedBeforeAnyStatement) 
 }
 
 TEST(EditTsKeyPress, OnlyDigitsPointBackspaceAndEnterGetThrough) {
-  for (char32_t key : {U'0', U'5', U'9', U'.', U'\b', U'\r'}) EXPECT_TRUE(EditTsKeyPress(key)) << int(key);
+  for (char32_t key : {U'0', U'5', U'9', U'.', U'\b', U'\r'}) EXPECT_TRUE(status::EditTsKeyPress(key)) << int(key);
   for (char32_t key : {U'a', U'Z', U' ', U'-', U'\'', U'=', U'３', U'天', U'\x16' /* Ctrl+V */})
-    EXPECT_FALSE(EditTsKeyPress(key)) << int(key);
+    EXPECT_FALSE(status::EditTsKeyPress(key)) << int(key);
 }
 
 TEST_F(DataTranTest, PrintIsOfferedOnlyForAListWithRowsAndPrintsWhatIsShown) {
@@ -113,7 +113,7 @@ TEST_F(DataTranTest, PrintIsOfferedOnlyForAListWithRowsAndPrintsWhatIsShown) {
   ASSERT_EQ(f.view.previews.size(), 1u);
   ASSERT_EQ(f.view.previews[0].rows.size(), 1u);
   EXPECT_EQ(f.view.previews[0].rows[0],
-            (ListedCells{"32010201", "梅园新村社区卫生服务中心", "梅园", "2024-05-22", "10", "120/120", "成功"}));
+            (status::ListedCells{"32010201", "梅园新村社区卫生服务中心", "梅园", "2024-05-22", "10", "120/120", "成功"}));
 
   f.view.checkOk = 2;
   f.view.editTs = "999";
@@ -125,9 +125,9 @@ TEST_F(DataTranTest, PrintIsOfferedOnlyForAListWithRowsAndPrintsWhatIsShown) {
 TEST(TState, NamesTheOutcomeOfTheLastUpload) {
   const std::vector<std::pair<std::string, std::string>> cases = {{"T", "成功"}, {"F", "失败"}, {"", ""}, {"X", ""}};
   for (const auto& [state, shown] : cases) {
-    DepartmentRecord record;
+    status::DepartmentRecord record;
     record.state = state;
-    EXPECT_EQ(TState(record), shown) << state;
+    EXPECT_EQ(status::TState(record), shown) << state;
   }
 }
 
@@ -173,7 +173,7 @@ TEST_F(DataTranTest, FailingLinkShowsItsMessageAndLeavesTheListAsItWas) {
   ASSERT_EQ(f.view.boxes.size(), 1u);
   EXPECT_EQ(f.view.boxes[0].text, "与服务器的连接失败！");
   EXPECT_EQ(f.view.boxes[0].caption, "提示");
-  EXPECT_EQ(f.view.boxes[0].icon, MessageIcon::Error);
+  EXPECT_EQ(f.view.boxes[0].icon, host::MessageIcon::Error);
   EXPECT_EQ(f.remote.calls, std::vector<std::string>{"OpenNetworkLink"});
   EXPECT_TRUE(f.server->statements().empty());
   EXPECT_EQ(f.view.shownRows, listed);
@@ -206,10 +206,10 @@ TEST(DataTranErrors, ErrorWhileRefreshingEndsTheQueryWithoutReleasingTheLine) {
     g.query();
 
     ASSERT_EQ(g.view.boxes.size(), 1u);
-    EXPECT_EQ(g.view.boxes[0].caption, TFormDataTran::kErrorCaption);
-    EXPECT_EQ(g.view.boxes[0].icon, MessageIcon::Error);
+    EXPECT_EQ(g.view.boxes[0].caption, status::TFormDataTran::kErrorCaption);
+    EXPECT_EQ(g.view.boxes[0].icon, host::MessageIcon::Error);
     EXPECT_FALSE(g.view.boxes[0].text.empty());
-    EXPECT_EQ(g.view.cursor, CursorShape::Default);
+    EXPECT_EQ(g.view.cursor, transfer::CursorShape::Default);
     EXPECT_FALSE(g.view.shownRows.has_value());
     for (const std::string& call : g.remote.calls) EXPECT_EQ(call.find("Close"), std::string::npos) << call;
   }

@@ -17,14 +17,14 @@ TEST(DataTranProductionLink, UnusableLineStopsTheQueryBeforeAnyServerIsReached) 
     // An internet line whose upper-level address was never set.
     f.writeIni("[DownUptype]\r\nFileType=internet\r\n[Internet]\r\nClientPrgAuto=0\r\n[AppServer]\r\nSrvConType=" +
                mode + "\r\n[KvDown]\r\nConnectionString=Provider=SQLite;Data Source=server.db\r\n");
-    const auto window = f.createWindow(f.view, makeProductionDataTranRemote);
+    const auto window = f.createWindow(f.view, status::makeProductionDataTranRemote);
     window->FormShow();
     f.server->clear();
     window->dispatch([&] { window->BitBtnQueryClick(); });
 
     ASSERT_EQ(f.view.boxes.size(), 2u);
     EXPECT_EQ(f.view.boxes[0].text, "无效的IP地址！请先进行连接属性设置！");
-    EXPECT_EQ(f.view.boxes[1].text, TFormDataTran::kLinkFailed);
+    EXPECT_EQ(f.view.boxes[1].text, status::TFormDataTran::kLinkFailed);
     EXPECT_TRUE(f.server->statements().empty());
     EXPECT_FALSE(f.view.shownRows.has_value());
   }

@@ -8,9 +8,9 @@
 namespace casesync {
 namespace {
 
-DepartmentRecord unit(std::string code, std::string name, std::string shortName, std::string date,
+status::DepartmentRecord unit(std::string code, std::string name, std::string shortName, std::string date,
                       std::optional<int> days, std::string transfer, std::string state) {
-  DepartmentRecord r;
+  status::DepartmentRecord r;
   r.currentCode = std::move(code);
   r.fullName = std::move(name);
   r.shortName = std::move(shortName);
@@ -22,7 +22,7 @@ DepartmentRecord unit(std::string code, std::string name, std::string shortName,
 }
 
 TEST(StatusTable, AlignsChineseTextByDisplayWidth) {
-  const std::string table = formatStatusTable({
+  const std::string table = status::formatStatusTable({
       unit("320102", "玄武区疾病预防控制中心", "玄武疾控", "2024-05-30", 2, "12/12", "T"),
       unit("32010207", "玄武门社区卫生服务中心", "Xuanwu", "", std::nullopt, "", "F"),
   });
@@ -34,7 +34,7 @@ TEST(StatusTable, AlignsChineseTextByDisplayWidth) {
 }
 
 TEST(StatusTable, EmptyListStillHasItsTitles) {
-  EXPECT_EQ(formatStatusTable({}),
+  EXPECT_EQ(status::formatStatusTable({}),
             "单位编码  全称  简称  对接时间  间隔天数  传输情况  状态\n"
             "--------  ----  ----  --------  --------  --------  ----\n");
 }

@@ -31,7 +31,7 @@ TEST(DataTranThroughAppServer, AppliesTheRefreshedDaysAndListsTheFilteredUnits) 
   fixtures::insertServerUnit(*server.server, Unit{"320103", "320103", "白下", "白下", "3", "3201", "2024-01-01", 5,
                                                   "9/9", "F"});
 
-  const auto window = f.createWindow(f.view, makeProductionDataTranRemote);
+  const auto window = f.createWindow(f.view, status::makeProductionDataTranRemote);
   window->FormShow();
   EXPECT_EQ(window->ConnectMode, "1");
   f.view.checkOk = 2;
@@ -55,14 +55,14 @@ TEST(DataTranThroughAppServer, UnreachableServerShowsItsMessageThenTheLinkError)
   StatusFixture f;
   f.writeIni(appServerIni(closed.port()));
   fixtures::insertLocalUnit(f.local->inner(), Unit{"320102", "320102", "玄武区疾控中心", "玄武疾控", "3", "3201"});
-  const auto window = f.createWindow(f.view, makeProductionDataTranRemote);
+  const auto window = f.createWindow(f.view, status::makeProductionDataTranRemote);
   window->FormShow();
   window->dispatch([&] { window->BitBtnQueryClick(); });
 
   ASSERT_EQ(f.view.boxes.size(), 2u);
   EXPECT_EQ(f.view.boxes[0].text, "远程服务器连接失败！");
   EXPECT_NE(f.view.boxes[1].text.find("socket error"), std::string::npos) << f.view.boxes[1].text;
-  EXPECT_EQ(f.view.cursor, CursorShape::Default);
+  EXPECT_EQ(f.view.cursor, transfer::CursorShape::Default);
   EXPECT_FALSE(f.view.shownRows.has_value());
 }
 

@@ -88,7 +88,7 @@ TEST(DataTranDialog, LettersTypedIntoEditTsNeverArriveAndAPastedThresholdIsRefus
   });
   showDialog(f, driver);
   ASSERT_EQ(driver.boxes().size(), 1u);
-  EXPECT_EQ(driver.boxes()[0].text, TFormDataTran::kThresholdRefused);
+  EXPECT_EQ(driver.boxes()[0].text, status::TFormDataTran::kThresholdRefused);
 }
 
 TEST(DataTranDialog, RightsWithoutBit1Or3HideTheQueryAndPrintButtons) {

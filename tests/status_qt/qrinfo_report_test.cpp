@@ -39,7 +39,7 @@ std::string run(const std::string& commandLine) {
 std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 // The list a query of 60 units below the running unit shows.
-QRInfo sixtyUnitReport() {
+status::QRInfo sixtyUnitReport() {
   StatusFixture f;
   f.addCounty(59);
   const auto window = f.query();
@@ -50,7 +50,7 @@ QRInfo sixtyUnitReport() {
 }
 
 TEST(QRInfoReport, SixtyUnitsFillTwoA4PagesWithTheHeadingOnTheFirst) {
-  const QRInfo report = sixtyUnitReport();
+  const status::QRInfo report = sixtyUnitReport();
   const std::filesystem::path pdf = reportFolder() / "qrinfo_60_units.pdf";
   ui::writeQRInfoPdf(pdf, report);
   ASSERT_TRUE(std::filesystem::exists(pdf));
@@ -79,7 +79,7 @@ TEST(QRInfoReport, SixtyUnitsFillTwoA4PagesWithTheHeadingOnTheFirst) {
 
 TEST(QRInfoReport, EmptyListStillPrintsItsTitleBand) {
   const std::filesystem::path pdf = reportFolder() / "qrinfo_empty.pdf";
-  ui::writeQRInfoPdf(pdf, QRInfo{});
+  ui::writeQRInfoPdf(pdf, status::QRInfo{});
   if (std::string(PDFTOTEXT).empty()) CASESYNC_SKIP_OR_FAIL_UNDER_CI("poppler-utils missing");
   const std::string text = run(std::string(PDFTOTEXT) + " -layout " + quoted(pdf) + " -");
   EXPECT_NE(text.find("数 据 传 输 信 息"), std::string::npos) << text;
@@ -87,7 +87,7 @@ TEST(QRInfoReport, EmptyListStillPrintsItsTitleBand) {
 }
 
 TEST(QRInfoReport, UnwritableFileIsAClearError) {
-  EXPECT_THROW(ui::writeQRInfoPdf("/nonexistent-folder/report.pdf", QRInfo{}), std::runtime_error);
+  EXPECT_THROW(ui::writeQRInfoPdf("/nonexistent-folder/report.pdf", status::QRInfo{}), std::runtime_error);
 }
 
 }  // namespace

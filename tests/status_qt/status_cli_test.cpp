@@ -79,7 +79,7 @@ TEST(CasesyncStatus, RefusesAThresholdThatIsNoWholeNumberAndRightsWithoutTheQuer
   Result r = runStatus(f, "--unit 320102 --days '1 or 1=1'");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.out.empty());
-  EXPECT_NE(stderrOf(f).find(TFormDataTran::kThresholdRefused), std::string::npos) << stderrOf(f);
+  EXPECT_NE(stderrOf(f).find(status::TFormDataTran::kThresholdRefused), std::string::npos) << stderrOf(f);
   EXPECT_EQ(f.storedDays("32010201"), 0) << "nothing was written";
 
   r = runStatus(f, "--unit 320102 --rights 8");

@@ -11,7 +11,7 @@
 
 namespace casesync::testsupport {
 
-class FixedHost : public HostServices {
+class FixedHost : public host::HostServices {
  public:
   explicit FixedHost(std::string unitCode, std::string server = {}) : server_(std::move(server)) {
     share_.unitCode = std::move(unitCode);
@@ -19,13 +19,13 @@ class FixedHost : public HostServices {
   void GetSvrParam(db::ConfiguredConnection& c, std::string_view) override {
     if (!server_.empty()) c.setConnectionString(server_);
   }
-  const ShareData& GetShareData() const override { return share_; }
+  const host::ShareData& GetShareData() const override { return share_; }
   text::LocalDateTime FormatStrToDate(std::string_view) const override { return {}; }
   text::LocalDateTime FormatStrToTime(std::string_view) const override { return {}; }
 
  private:
   std::string server_;
-  ShareData share_;
+  host::ShareData share_;
 };
 
 }  // namespace casesync::testsupport

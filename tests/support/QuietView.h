@@ -11,21 +11,21 @@
 
 namespace casesync::testsupport {
 
-class QuietView : public UpDownChildView {
+class QuietView : public transfer::UpDownChildView {
  public:
-  MessageAnswer messageBox(const MessageBoxRequest& request) override { return request.defaultAnswer; }
+  host::MessageAnswer messageBox(const host::MessageBoxRequest& request) override { return request.defaultAnswer; }
   void appendLog(const std::string&) override {}
   void clearLog() override {}
   void setLabel1(const std::string&) override {}
   void setLabel1Visible(bool) override {}
-  void setLabel1Colour(LabelColour) override {}
+  void setLabel1Colour(transfer::LabelColour) override {}
   void setCountTip(const std::string&) override {}
   void setProgressMax(int) override {}
   void setProgress(int) override {}
   void setProgressVisible(bool) override {}
   void setConnectEnabled(bool) override {}
   void setConnectVisible(bool) override {}
-  void setCursor(CursorShape) override {}
+  void setCursor(transfer::CursorShape) override {}
   void setTimerEnabled(bool) override {}
   void processMessages() override {}
   void closeWindow() override {}

@@ -21,15 +21,15 @@ bool RecordingView::logContains(std::string_view fragment) const {
   return false;
 }
 
-void RecordingView::scriptAnswers(std::initializer_list<MessageAnswer> answers) {
+void RecordingView::scriptAnswers(std::initializer_list<host::MessageAnswer> answers) {
   script_.insert(script_.end(), answers.begin(), answers.end());
 }
 
-MessageAnswer RecordingView::messageBox(const MessageBoxRequest& request) {
+host::MessageAnswer RecordingView::messageBox(const host::MessageBoxRequest& request) {
   boxes_.push_back(request);
   events_.push_back("box:" + request.text);
   if (script_.empty()) return request.defaultAnswer;
-  MessageAnswer answer = script_.front();
+  host::MessageAnswer answer = script_.front();
   script_.pop_front();
   return answer;
 }
@@ -54,9 +54,9 @@ void RecordingView::setLabel1Visible(bool visible) {
   events_.push_back(std::string("label1.visible:") + flag(visible));
 }
 
-void RecordingView::setLabel1Colour(LabelColour colour) {
+void RecordingView::setLabel1Colour(transfer::LabelColour colour) {
   label1Colour_ = colour;
-  events_.push_back(colour == LabelColour::Red ? "label1.colour:red" : "label1.colour:normal");
+  events_.push_back(colour == transfer::LabelColour::Red ? "label1.colour:red" : "label1.colour:normal");
 }
 
 void RecordingView::setCountTip(const std::string& text) {
@@ -89,9 +89,9 @@ void RecordingView::setConnectVisible(bool visible) {
   events_.push_back(std::string("connect.visible:") + flag(visible));
 }
 
-void RecordingView::setCursor(CursorShape shape) {
+void RecordingView::setCursor(transfer::CursorShape shape) {
   cursor_ = shape;
-  const char* name = shape == CursorShape::Wait ? "wait" : shape == CursorShape::SqlWait ? "sqlwait" : "default";
+  const char* name = shape == transfer::CursorShape::Wait ? "wait" : shape == transfer::CursorShape::SqlWait ? "sqlwait" : "default";
   events_.push_back(std::string("cursor:") + name);
 }
 

@@ -17,7 +17,7 @@
 
 namespace casesync::testsupport {
 
-class RecordingView : public UpDownChildView {
+class RecordingView : public transfer::UpDownChildView {
  public:
   // --- what the screen shows now ------------------------------------------
   const std::vector<std::string>& log() const { return log_; }
@@ -27,14 +27,14 @@ class RecordingView : public UpDownChildView {
 
   const std::string& label1() const { return label1_; }
   bool label1Visible() const { return label1Visible_; }
-  LabelColour label1Colour() const { return label1Colour_; }
+  transfer::LabelColour label1Colour() const { return label1Colour_; }
   const std::string& countTip() const { return countTip_; }
   int progressMax() const { return progressMax_; }
   int progress() const { return progress_; }
   bool progressVisible() const { return progressVisible_; }
   bool connectEnabled() const { return connectEnabled_; }
   bool connectVisible() const { return connectVisible_; }
-  CursorShape cursor() const { return cursor_; }
+  transfer::CursorShape cursor() const { return cursor_; }
   bool timerEnabled() const { return timerEnabled_; }
   bool closed() const { return closed_; }
   int processMessagesCalls() const { return processMessagesCalls_; }
@@ -49,23 +49,23 @@ class RecordingView : public UpDownChildView {
 
   // --- message boxes --------------------------------------------------------
   // Answers for the next boxes, first in first out.
-  void scriptAnswers(std::initializer_list<MessageAnswer> answers);
-  const std::vector<MessageBoxRequest>& boxes() const { return boxes_; }
+  void scriptAnswers(std::initializer_list<host::MessageAnswer> answers);
+  const std::vector<host::MessageBoxRequest>& boxes() const { return boxes_; }
 
   // --- UpDownChildView -----------------------------------------------------
-  MessageAnswer messageBox(const MessageBoxRequest& request) override;
+  host::MessageAnswer messageBox(const host::MessageBoxRequest& request) override;
   void appendLog(const std::string& line) override;
   void clearLog() override;
   void setLabel1(const std::string& caption) override;
   void setLabel1Visible(bool visible) override;
-  void setLabel1Colour(LabelColour colour) override;
+  void setLabel1Colour(transfer::LabelColour colour) override;
   void setCountTip(const std::string& text) override;
   void setProgressMax(int maximum) override;
   void setProgress(int position) override;
   void setProgressVisible(bool visible) override;
   void setConnectEnabled(bool enabled) override;
   void setConnectVisible(bool visible) override;
-  void setCursor(CursorShape shape) override;
+  void setCursor(transfer::CursorShape shape) override;
   void setTimerEnabled(bool enabled) override;
   void processMessages() override { ++processMessagesCalls_; }
   void closeWindow() override;
@@ -74,20 +74,20 @@ class RecordingView : public UpDownChildView {
   std::vector<std::string> log_;
   std::string label1_;
   bool label1Visible_ = false;  // Label1 starts hidden
-  LabelColour label1Colour_ = LabelColour::Normal;
+  transfer::LabelColour label1Colour_ = transfer::LabelColour::Normal;
   std::string countTip_;
   int progressMax_ = 100;
   int progress_ = 0;
   bool progressVisible_ = false;  // hidden until a run
   bool connectEnabled_ = true;
   bool connectVisible_ = true;
-  CursorShape cursor_ = CursorShape::Default;
+  transfer::CursorShape cursor_ = transfer::CursorShape::Default;
   bool timerEnabled_ = false;
   bool closed_ = false;
   int processMessagesCalls_ = 0;
   std::vector<std::string> events_;
-  std::deque<MessageAnswer> script_;
-  std::vector<MessageBoxRequest> boxes_;
+  std::deque<host::MessageAnswer> script_;
+  std::vector<host::MessageBoxRequest> boxes_;
 };
 
 }  // namespace casesync::testsupport

@@ -13,7 +13,7 @@
 namespace casesync::testing {
 
 WindowFixture::WindowFixture(std::string unitCode, std::string_view ini)
-    : host(dir.path(), ShareData{std::move(unitCode), 0}) {
+    : host(dir.path(), host::ShareData{std::move(unitCode), 0}) {
   writeIni(ini);
   // The host's connection allows one open result at a time.
   local = std::make_unique<testsupport::OneResultConnection>(testsupport::openSqliteFile(dir.file("local.db")));
@@ -38,15 +38,15 @@ void WindowFixture::addConformingData() {
   exec("insert into child(儿童内码, 儿童编码, 儿童姓名) values('1', '320102201901010011', '王小明')");
 }
 
-TFormUpDownChild::Context WindowFixture::context() {
-  return TFormUpDownChild::Context{*local, view, host, clock, dir.path()};
+transfer::TFormUpDownChild::Context WindowFixture::context() {
+  return transfer::TFormUpDownChild::Context{*local, view, host, clock, dir.path()};
 }
 
-std::unique_ptr<TFormUpDownChild> WindowFixture::createWindow() {
-  return std::make_unique<TFormUpDownChild>(context());
+std::unique_ptr<transfer::TFormUpDownChild> WindowFixture::createWindow() {
+  return std::make_unique<transfer::TFormUpDownChild>(context());
 }
 
-std::unique_ptr<TFormUpDownChild> WindowFixture::showWindow() {
+std::unique_ptr<transfer::TFormUpDownChild> WindowFixture::showWindow() {
   auto window = createWindow();
   window->dispatch([&] { window->FormShow(); });
   return window;

@@ -38,17 +38,17 @@ class WindowFixture {
   void addConformingData();
   void exec(std::string_view sql) { local->execute(sql); }
 
-  TFormUpDownChild::Context context();
+  transfer::TFormUpDownChild::Context context();
   // Created (FormCreate ran), not shown.
-  std::unique_ptr<TFormUpDownChild> createWindow();
+  std::unique_ptr<transfer::TFormUpDownChild> createWindow();
   // Created and shown through the window's own dispatch, as a message loop shows it.
-  std::unique_ptr<TFormUpDownChild> showWindow();
+  std::unique_ptr<transfer::TFormUpDownChild> showWindow();
 
   testsupport::TempDir dir{"transfer"};
   std::unique_ptr<db::Connection> local;
   testsupport::RecordingView view;
   text::SettableClock clock{text::LocalDateTime{2024, 6, 1, 9, 30, 15, 0}};
-  ConfigHostServices host;
+  host::ConfigHostServices host;
 };
 
 // What the fake steps did and what they answer.
@@ -61,9 +61,9 @@ struct StepScript {
   std::vector<std::string> calls;     // in order
 };
 
-class ScriptedSteps final : public RunSteps {
+class ScriptedSteps final : public transfer::RunSteps {
  public:
-  ScriptedSteps(TFormUpDownChild& window, StepScript& script) : w_(window), s_(script) {}
+  ScriptedSteps(transfer::TFormUpDownChild& window, StepScript& script) : w_(window), s_(script) {}
 
   bool OpenNetworkLink() override { return call("OpenNetworkLink", s_.linkUp); }
   bool CloseNetworkLink() override { return call("CloseNetworkLink", true); }
@@ -82,7 +82,7 @@ class ScriptedSteps final : public RunSteps {
  private:
   bool call(const std::string& name, bool result);
 
-  TFormUpDownChild& w_;
+  transfer::TFormUpDownChild& w_;
   StepScript& s_;
 };
 

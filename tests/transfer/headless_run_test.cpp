@@ -14,7 +14,7 @@ struct OutcomeCase {
   std::string ini;
   std::function<void(WindowFixture&)> prepare;
   std::function<void(StepScript&)> script;
-  RunOutcome outcome;
+  transfer::RunOutcome outcome;
 };
 
 TEST(HeadlessRun, OutcomeOfEachWayASessionCanEnd) {
@@ -25,23 +25,23 @@ TEST(HeadlessRun, OutcomeOfEachWayASessionCanEnd) {
   const auto nothing = [](StepScript&) {};
   const std::string ini(kPlainIni);
   const std::vector<OutcomeCase> cases = {
-      {"completed", ini, conforming, nothing, RunOutcome::Completed},
-      {"link failed", ini, conforming, [](StepScript& s) { s.linkUp = false; }, RunOutcome::CompletedWithFailures},
+      {"completed", ini, conforming, nothing, transfer::RunOutcome::Completed},
+      {"link failed", ini, conforming, [](StepScript& s) { s.linkUp = false; }, transfer::RunOutcome::CompletedWithFailures},
       {"failed check", ini,
        [&](WindowFixture& f) {
          conforming(f);
          f.exec("insert into child(儿童内码, 儿童编码) values('9', '1')");
        },
-       nothing, RunOutcome::ClosedBeforeRun},
+       nothing, transfer::RunOutcome::ClosedBeforeRun},
       {"addresses of this computer",
        "[KvSQLData]\r\nData Source=127.0.0.1\r\nInitial Catalog=kv\r\n[KvUp]\r\nData Source=127.0.0.1\r\nInitial "
        "Catalog=kv\r\n",
-       conforming, nothing, RunOutcome::ClosedBeforeRun},
+       conforming, nothing, transfer::RunOutcome::ClosedBeforeRun},
       {"error ends the run", ini, conforming, [](StepScript& s) { s.throwIn = "DirectDownload"; },
-       RunOutcome::Interrupted},
+       transfer::RunOutcome::Interrupted},
       {"application server unreachable", "[AppServer]\r\nSrvConType=1\r\n", conforming,
-       [](StepScript& s) { s.appServerReachable = false; }, RunOutcome::Interrupted},
-      {"showing failed", ini + "[AppServer]\r\nMaxCount=x\r\n", conforming, nothing, RunOutcome::Interrupted},
+       [](StepScript& s) { s.appServerReachable = false; }, transfer::RunOutcome::Interrupted},
+      {"showing failed", ini + "[AppServer]\r\nMaxCount=x\r\n", conforming, nothing, transfer::RunOutcome::Interrupted},
   };
   for (const OutcomeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -49,11 +49,11 @@ TEST(HeadlessRun, OutcomeOfEachWayASessionCanEnd) {
     c.prepare(f);
     StepScript script;
     c.script(script);
-    const HeadlessResult result = runHeadless(f.context(), [&](TFormUpDownChild& window) {
+    const transfer::HeadlessResult result = transfer::runHeadless(f.context(), [&](transfer::TFormUpDownChild& window) {
       return std::make_unique<ScriptedSteps>(window, script);
     });
     EXPECT_EQ(result.outcome, c.outcome) << result.error;
-    if (c.outcome == RunOutcome::ClosedBeforeRun) {
+    if (c.outcome == transfer::RunOutcome::ClosedBeforeRun) {
       EXPECT_TRUE(script.calls.empty());
     }
   }
@@ -62,19 +62,19 @@ TEST(HeadlessRun, OutcomeOfEachWayASessionCanEnd) {
 TEST(HeadlessRun, ErrorWhileTheWindowIsCreatedIsReported) {
   // An error of creation goes to the host, not to the window's hook (which
   // is not installed yet).
-  class NoShareData final : public HostServices {
+  class NoShareData final : public host::HostServices {
    public:
     void GetSvrParam(db::ConfiguredConnection&, std::string_view) override {}
-    const ShareData& GetShareData() const override { throw std::runtime_error("no shared record"); }
+    const host::ShareData& GetShareData() const override { throw std::runtime_error("no shared record"); }
     text::LocalDateTime FormatStrToDate(std::string_view) const override { return {}; }
     text::LocalDateTime FormatStrToTime(std::string_view) const override { return {}; }
   };
   WindowFixture f;
   NoShareData host;
-  TFormUpDownChild::Context context = f.context();
-  const TFormUpDownChild::Context withHost{context.local, context.view, host, context.clock, context.hostDir};
-  const HeadlessResult result = runHeadless(withHost, [](TFormUpDownChild&) { return nullptr; });
-  EXPECT_EQ(result.outcome, RunOutcome::Interrupted);
+  transfer::TFormUpDownChild::Context context = f.context();
+  const transfer::TFormUpDownChild::Context withHost{context.local, context.view, host, context.clock, context.hostDir};
+  const transfer::HeadlessResult result = transfer::runHeadless(withHost, [](transfer::TFormUpDownChild&) { return nullptr; });
+  EXPECT_EQ(result.outcome, transfer::RunOutcome::Interrupted);
   EXPECT_EQ(result.error, "no shared record");
 }
 

@@ -54,7 +54,7 @@ TEST_P(RunSkipRules, CallsTheStepsTheFailuresLeave) {
   EXPECT_EQ(window->runCompleted(), c.completed);
   EXPECT_EQ(window->stepFailed(), c.failureNoted);
   EXPECT_FALSE(f.view.connectEnabled()) << "one window, one run";
-  EXPECT_EQ(f.view.cursor(), CursorShape::Default);
+  EXPECT_EQ(f.view.cursor(), transfer::CursorShape::Default);
 }
 
 StepScript linkDown() {
@@ -150,7 +150,7 @@ TEST(Run, UnreachableApplicationServerLeavesTheGaugeShownAtZero) {
   EXPECT_TRUE(f.view.progressVisible());
   EXPECT_EQ(f.view.progress(), 0);
   EXPECT_FALSE(f.view.connectEnabled());
-  EXPECT_EQ(f.view.cursor(), CursorShape::Default);
+  EXPECT_EQ(f.view.cursor(), transfer::CursorShape::Default);
 }
 
 TEST(Run, ErrorInAStepEndsTheRunWithoutReleasingTheLink) {

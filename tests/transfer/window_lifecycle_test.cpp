@@ -27,7 +27,7 @@ TEST(WindowLifecycle, NoticeIsShownInRedInsteadOfTheServerListAndIsShownOnlyOnce
     auto window = f.showWindow();
     EXPECT_EQ(f.view.label1(), "请先备份数据库");
     EXPECT_TRUE(f.view.label1Visible());
-    EXPECT_EQ(f.view.label1Colour(), LabelColour::Red);
+    EXPECT_EQ(f.view.label1Colour(), transfer::LabelColour::Red);
     ASSERT_TRUE(window->timerArmed());
 
     window->dispatch([&] { window->Timer1Timer(); });
@@ -106,7 +106,7 @@ TEST(WindowLifecycle, FailedPreflightCheckShowsItsMessageAndClosesTheWindow) {
     ASSERT_EQ(f.view.boxes().size(), 1u);
     EXPECT_EQ(f.view.boxes()[0].text, c.message);
     EXPECT_EQ(f.view.boxes()[0].caption, "提示");
-    EXPECT_EQ(f.view.boxes()[0].icon, MessageIcon::Error);
+    EXPECT_EQ(f.view.boxes()[0].icon, host::MessageIcon::Error);
     EXPECT_TRUE(f.view.closed());
     EXPECT_TRUE(window->closeRequested());
   }
@@ -224,8 +224,8 @@ TEST(WindowLifecycle, ErrorHookShowsTheNetworkMessageOnlyForSocketErrors) {
   window->dispatch([] { throw std::runtime_error("Table does not exist"); });
   ASSERT_EQ(f.view.boxes().size(), 1u);
   EXPECT_EQ(f.view.boxes()[0].text, "网络连接中断,网络连通后上传下载数据");
-  EXPECT_EQ(f.view.boxes()[0].caption, TFormUpDownChild::kCaption);
-  EXPECT_EQ(f.view.boxes()[0].icon, MessageIcon::Information);
+  EXPECT_EQ(f.view.boxes()[0].caption, transfer::TFormUpDownChild::kCaption);
+  EXPECT_EQ(f.view.boxes()[0].icon, host::MessageIcon::Information);
   EXPECT_EQ(window->lastError(), "Table does not exist");
 }
 

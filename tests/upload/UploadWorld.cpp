@@ -216,8 +216,8 @@ UploadRun::UploadRun(UploadWorld& world, int maxCount, std::string unitCode, Red
   if (redial == Redial::Fails)
     host_.serverConnectionString = world.backend().connectionString(world.dir() / "unreachable" / "server.db");
 
-  window_ = std::make_unique<TFormUpDownChild>(
-      TFormUpDownChild::Context{*localStatements_, view_, host_, clock_, world.dir()});
+  window_ = std::make_unique<transfer::TFormUpDownChild>(
+      transfer::TFormUpDownChild::Context{*localStatements_, view_, host_, clock_, world.dir()});
   window_->run().KVServer().setConnectionString(host_.serverConnectionString);
   window_->run().KVServer().adopt(std::make_unique<testsupport::ForwardingConnection>(static_cast<db::Connection&>(*serverStatements_)));
 

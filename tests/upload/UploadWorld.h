@@ -38,16 +38,16 @@ inline constexpr text::LocalDateTime kLocalTime{2024, 6, 3, 10, 16, 0, 0};
 
 using Row = std::map<std::string, std::string>;  // column -> text (NULL reads empty)
 
-class TestHost : public HostServices {
+class TestHost : public host::HostServices {
  public:
-  ShareData share;
+  host::ShareData share;
   std::string serverConnectionString;
   std::vector<std::string> kindsAsked;
   // The configuration has no section for any kind: GetSvrParam throws, as the host's does.
   bool kindsUnresolved = false;
 
   void GetSvrParam(db::ConfiguredConnection& connection, std::string_view kind) override;
-  const ShareData& GetShareData() const override { return share; }
+  const host::ShareData& GetShareData() const override { return share; }
   text::LocalDateTime FormatStrToDate(std::string_view text) const override;
   text::LocalDateTime FormatStrToTime(std::string_view text) const override;
 };
@@ -120,7 +120,7 @@ class UploadRun {
   testsupport::FaultyConnection& localFaults() { return *localFaults_; }
   testsupport::RecordingConnection& localStatements() { return *localStatements_; }
   testsupport::RecordingView& view() { return view_; }
-  TFormUpDownChild& window() { return *window_; }
+  transfer::TFormUpDownChild& window() { return *window_; }
   TestHost& host() { return host_; }
 
   // DirectUpload, as the run calls it.
@@ -135,7 +135,7 @@ class UploadRun {
   std::unique_ptr<testsupport::RecordingConnection> localStatements_;
   testsupport::FaultyConnection* serverFaults_ = nullptr;
   std::unique_ptr<testsupport::RecordingConnection> serverStatements_;
-  std::unique_ptr<TFormUpDownChild> window_;
+  std::unique_ptr<transfer::TFormUpDownChild> window_;
 };
 
 }  // namespace casesync::upload::tests

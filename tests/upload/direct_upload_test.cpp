@@ -297,7 +297,7 @@ TEST(DirectUpload, TheRunsProductionStepIsTheDirectUpload) {
   UploadWorld world;
   world.addPendingCases(3);
   UploadRun run(world);
-  makeProductionSteps(run.window())->DirectUpload();
+  transfer::makeProductionSteps(run.window())->DirectUpload();
   EXPECT_EQ(world.serverDepartment()["传输情况"], "3/3");
 }
 

@@ -25,17 +25,17 @@ std::string minutesSeconds(long long seconds) {
 ConsoleView::ConsoleView(std::ostream& log, std::ostream& boxes, BoxAnswerPolicy policy, bool progressLine)
     : log_(log), err_(boxes), policy_(policy), progressEnabled_(progressLine) {}
 
-MessageAnswer ConsoleView::messageBox(const MessageBoxRequest& request) {
+host::MessageAnswer ConsoleView::messageBox(const host::MessageBoxRequest& request) {
   eraseProgress();
   log_.flush();
   err_ << '[' << request.caption << "] " << withoutCarriageReturns(request.text) << '\n';
-  MessageAnswer answer = request.defaultAnswer;
-  if (request.buttons == MessageButtons::YesNo) {
-    if (policy_ == BoxAnswerPolicy::Yes) answer = MessageAnswer::Yes;
-    if (policy_ == BoxAnswerPolicy::No) answer = MessageAnswer::No;
-    err_ << (answer == MessageAnswer::Yes ? "-> yes" : "-> no") << '\n';
+  host::MessageAnswer answer = request.defaultAnswer;
+  if (request.buttons == host::MessageButtons::YesNo) {
+    if (policy_ == BoxAnswerPolicy::Yes) answer = host::MessageAnswer::Yes;
+    if (policy_ == BoxAnswerPolicy::No) answer = host::MessageAnswer::No;
+    err_ << (answer == host::MessageAnswer::Yes ? "-> yes" : "-> no") << '\n';
   } else {
-    answer = MessageAnswer::Ok;
+    answer = host::MessageAnswer::Ok;
   }
   err_.flush();
   drawProgress(true);

@@ -18,25 +18,25 @@ namespace casesync::cli {
 
 enum class BoxAnswerPolicy { Default, Yes, No };
 
-class ConsoleView final : public UpDownChildView {
+class ConsoleView final : public transfer::UpDownChildView {
  public:
   // `log` receives the message log, `boxes` the message boxes and, when
   // `progressLine` is set (it should be a terminal), the progress line.
   ConsoleView(std::ostream& log, std::ostream& boxes, BoxAnswerPolicy policy, bool progressLine);
 
-  MessageAnswer messageBox(const MessageBoxRequest& request) override;
+  host::MessageAnswer messageBox(const host::MessageBoxRequest& request) override;
   void appendLog(const std::string& line) override;
   void clearLog() override {}
   void setLabel1(const std::string&) override {}
   void setLabel1Visible(bool) override {}
-  void setLabel1Colour(LabelColour) override {}
+  void setLabel1Colour(transfer::LabelColour) override {}
   void setCountTip(const std::string& text) override;
   void setProgressMax(int maximum) override;
   void setProgress(int position) override;
   void setProgressVisible(bool visible) override;
   void setConnectEnabled(bool) override {}
   void setConnectVisible(bool) override {}
-  void setCursor(CursorShape) override {}
+  void setCursor(transfer::CursorShape) override {}
   void setTimerEnabled(bool) override {}
   // Nothing waits for messages on a console; only the progress line is
   // brought up to date.

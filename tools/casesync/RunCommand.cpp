@@ -26,7 +26,7 @@ namespace casesync::cli {
 
 namespace {
 
-static_assert(ExitRunInterrupted == static_cast<int>(RunOutcome::Interrupted));
+static_assert(ExitRunInterrupted == static_cast<int>(transfer::RunOutcome::Interrupted));
 
 constexpr const char* kRunHelp = R"(usage: casesync run --host-dir DIR --unit CODE [--rights N] [--local CONNSTR] [--yes|--no]
 
@@ -125,32 +125,32 @@ int runRun(Arguments args, std::ostream& out, std::ostream& err) {
   if (options.local.empty()) options.local = defaultLocalConnection(options.hostDir);
 
   const std::unique_ptr<db::Connection> local = openLocalDatabase("run", options.local, err);
-  if (!local) return static_cast<int>(RunOutcome::Interrupted);
+  if (!local) return static_cast<int>(transfer::RunOutcome::Interrupted);
 
   ConsoleView view(out, err, options.answers, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1);
-  ConfigHostServices host(options.hostDir, ShareData{options.unit, static_cast<std::uint8_t>(options.rights)});
+  host::ConfigHostServices host(options.hostDir, host::ShareData{options.unit, static_cast<std::uint8_t>(options.rights)});
   const text::SystemClock clock;
-  const TFormUpDownChild::Context context{*local, view, host, clock, options.hostDir};
+  const transfer::TFormUpDownChild::Context context{*local, view, host, clock, options.hostDir};
   // The dial-up window has no screen here: it dials at once and its texts
   // join the log.
   net::DefaultLinkServices link(config::ConfigFile::inHostDir(options.hostDir), view,
                                 [&view](const std::string& text) { view.appendLog("[网络连接] " + text); });
-  const HeadlessResult result = runHeadless(
-      context, [&link](TFormUpDownChild& window) { return makeProductionStepsWithLink(window, link.services()); });
+  const transfer::HeadlessResult result = transfer::runHeadless(
+      context, [&link](transfer::TFormUpDownChild& window) { return transfer::makeProductionStepsWithLink(window, link.services()); });
   local->close();
 
   switch (result.outcome) {
-    case RunOutcome::ClosedBeforeRun:
+    case transfer::RunOutcome::ClosedBeforeRun:
       err << "casesync run: the window closed before any run\n";
       break;
-    case RunOutcome::Interrupted:
+    case transfer::RunOutcome::Interrupted:
       err << "casesync run: the run did not complete"
                 << (result.error.empty() ? std::string() : ": " + result.error) << "\n";
       break;
-    case RunOutcome::CompletedWithFailures:
+    case transfer::RunOutcome::CompletedWithFailures:
       err << "casesync run: the run completed; a step reported a failure (see the log)\n";
       break;
-    case RunOutcome::Completed:
+    case transfer::RunOutcome::Completed:
       break;
   }
   return static_cast<int>(result.outcome);

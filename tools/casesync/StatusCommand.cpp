@@ -137,9 +137,9 @@ int runStatus(Arguments args, std::ostream& out, std::ostream& err) {
   if (!local) return ExitFailed;
 
   StatusConsoleView view(err, o.days, o.checkOk);
-  ConfigHostServices host(o.hostDir, ShareData{o.unit, static_cast<std::uint8_t>(o.rights)});
+  host::ConfigHostServices host(o.hostDir, host::ShareData{o.unit, static_cast<std::uint8_t>(o.rights)});
   const text::SystemClock clock;
-  TFormDataTran window(TFormDataTran::Context{*local, view, host, clock, o.hostDir, makeProductionDataTranRemote});
+  status::TFormDataTran window(status::TFormDataTran::Context{*local, view, host, clock, o.hostDir, status::makeProductionDataTranRemote});
   window.FormShow();
   if (window.CurrentUnitCode.empty()) {
     err << "casesync status: unit '" << o.unit << "' has no current code (现在编码) in the local Department table\n";
@@ -147,7 +147,7 @@ int runStatus(Arguments args, std::ostream& out, std::ostream& err) {
   }
   window.dispatch([&] { window.BitBtnQueryClick(); });
   if (view.complained()) return ExitFailed;
-  out << formatStatusTable(window.rows());
+  out << status::formatStatusTable(window.rows());
 
   if (!o.pdf.empty()) {
     window.BitBtnPrintClick();

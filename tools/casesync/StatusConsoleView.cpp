@@ -2,9 +2,9 @@
 
 namespace casesync::cli {
 
-MessageAnswer StatusConsoleView::messageBox(const MessageBoxRequest& request) {
+host::MessageAnswer StatusConsoleView::messageBox(const host::MessageBoxRequest& request) {
   boxes_ << "[" << request.caption << "] " << request.text << "\n";
-  if (request.icon == MessageIcon::Warning || request.icon == MessageIcon::Error) complained_ = true;
+  if (request.icon == host::MessageIcon::Warning || request.icon == host::MessageIcon::Error) complained_ = true;
   return request.defaultAnswer;
 }
 

@@ -16,7 +16,7 @@
 
 namespace casesync::cli {
 
-class StatusConsoleView final : public DataTranView {
+class StatusConsoleView final : public status::DataTranView {
  public:
   StatusConsoleView(std::ostream& boxes, std::string editTs, int checkOk)
       : boxes_(boxes), editTs_(std::move(editTs)), checkOk_(checkOk) {}
@@ -26,22 +26,22 @@ class StatusConsoleView final : public DataTranView {
   void setQueryVisible(bool) override {}
   void setPrintVisible(bool) override {}
   void setPrintEnabled(bool) override {}
-  void showRows(const std::vector<DepartmentRecord>&) override {}
-  void setCursor(CursorShape) override {}
-  void showPrintPreview(const QRInfo& report) override { report_ = report; }
+  void showRows(const std::vector<status::DepartmentRecord>&) override {}
+  void setCursor(transfer::CursorShape) override {}
+  void showPrintPreview(const status::QRInfo& report) override { report_ = report; }
   void closeWindow() override {}
-  MessageAnswer messageBox(const MessageBoxRequest& request) override;
+  host::MessageAnswer messageBox(const host::MessageBoxRequest& request) override;
 
   // True once a box with a warning or error icon was shown.
   bool complained() const { return complained_; }
-  const std::optional<QRInfo>& report() const { return report_; }
+  const std::optional<status::QRInfo>& report() const { return report_; }
 
  private:
   std::ostream& boxes_;
   std::string editTs_;
   int checkOk_;
   bool complained_ = false;
-  std::optional<QRInfo> report_;
+  std::optional<status::QRInfo> report_;
 };
 
 }  // namespace casesync::cli

@@ -15,8 +15,8 @@
 
 namespace {
 
-using casesync::ConfigHostServices;
-using casesync::ShareData;
+using casesync::host::ConfigHostServices;
+using casesync::host::ShareData;
 
 constexpr double kUnreadable = std::numeric_limits<double>::quiet_NaN();
 

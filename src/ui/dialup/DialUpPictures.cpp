@@ -8,6 +8,8 @@
 
 namespace casesync::ui {
 
+using net::NovllImage;
+
 namespace {
 
 enum class Look { Normal, Pressed, Unavailable };

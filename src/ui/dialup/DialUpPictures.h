@@ -14,7 +14,7 @@ namespace casesync::ui {
 inline constexpr int kButtonImageWidth = 63;
 inline constexpr int kButtonImageHeight = 21;
 
-QPixmap buttonImage(NovllImage image);
+QPixmap buttonImage(net::NovllImage image);
 QPixmap dialUpIcon();
 
 }  // namespace casesync::ui

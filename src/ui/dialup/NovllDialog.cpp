@@ -15,6 +15,13 @@
 
 namespace casesync::ui {
 
+using net::DialCursor;
+using net::KeyModifiers;
+using net::NovllImage;
+using net::NovllKey;
+using net::NovllMouseButton;
+using net::TNovllForm;
+
 namespace {
 
 constexpr QSize kClientSize(275, 100);
@@ -211,7 +218,7 @@ NovllImage NovllDialog::imageOf(const QObject* widget) const {
   return NovllImage::DisConnect;
 }
 
-MessageAnswer NovllDialog::messageBox(const MessageBoxRequest& request) {
+host::MessageAnswer NovllDialog::messageBox(const host::MessageBoxRequest& request) {
   return showMessageBox(isVisible() ? this : nullptr, request);
 }
 

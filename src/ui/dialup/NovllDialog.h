@@ -27,27 +27,27 @@
 
 namespace casesync::ui {
 
-class NovllDialog final : public QDialog, public NovllFormView {
+class NovllDialog final : public QDialog, public net::NovllFormView {
  public:
   NovllDialog();
   ~NovllDialog() override;
 
   // --- NovllFormView -----------------------------------------------------
-  MessageAnswer messageBox(const MessageBoxRequest& request) override;
+  host::MessageAnswer messageBox(const host::MessageBoxRequest& request) override;
   void setCaption(const std::string& caption) override;
   void setInfo(const std::string& text) override;
-  void bringToFront(NovllImage image) override;
-  void sendToBack(NovllImage image) override;
-  void setCursor(DialCursor cursor) override;
+  void bringToFront(net::NovllImage image) override;
+  void sendToBack(net::NovllImage image) override;
+  void setCursor(net::DialCursor cursor) override;
   void processMessages() override;
   void repaint() override { QDialog::repaint(); }
   void closeWindow() override;
   void minimiseWindowTitled(const std::string& title) override;
   std::optional<std::string> askNewEntryName() override;
-  void runModal(TNovllForm& form) override;
+  void runModal(net::TNovllForm& form) override;
 
   // The widget of one button image (for tests and scripts).
-  QLabel* imageWidget(NovllImage image) const { return images_[static_cast<std::size_t>(image)]; }
+  QLabel* imageWidget(net::NovllImage image) const { return images_[static_cast<std::size_t>(image)]; }
   QLabel* infoLabel() const { return info_; }
 
  protected:
@@ -63,9 +63,9 @@ class NovllDialog final : public QDialog, public NovllFormView {
   // the modal showing.
   template <class Handler>
   void forward(Handler&& handler);
-  NovllImage imageOf(const QObject* widget) const;
+  net::NovllImage imageOf(const QObject* widget) const;
 
-  TNovllForm* form_ = nullptr;
+  net::TNovllForm* form_ = nullptr;
   std::array<QLabel*, 8> images_{};
   QLabel* info_ = nullptr;
   QPushButton* closeButton_ = nullptr;  // hidden: the release performs its action
@@ -77,12 +77,12 @@ class NovllDialog final : public QDialog, public NovllFormView {
   std::exception_ptr error_;
 };
 
-class NovllDialogScreen final : public DialUpScreen {
+class NovllDialogScreen final : public net::DialUpScreen {
  public:
   // `place` puts each new dialog where it belongs (over the host's window);
   // without it a dialog is centred on the desktop.
   explicit NovllDialogScreen(std::function<void(QWidget&)> place = {}) : place_(std::move(place)) {}
-  std::unique_ptr<NovllFormView> createView() override {
+  std::unique_ptr<net::NovllFormView> createView() override {
     auto dialog = std::make_unique<NovllDialog>();
     if (place_) place_(*dialog);
     return dialog;

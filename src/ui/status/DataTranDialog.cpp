@@ -21,7 +21,7 @@ constexpr const char* kLabelTs = "传输间隔天数超过：          天";
 constexpr const char* kLabelTsLead = "传输间隔天数超过：";
 constexpr const char* kLabelTsBlank = "          ";
 // Grid column widths in pixels, in the order of kListedColumns.
-constexpr std::array<int, kListedColumnCount> kGridWidths{80, 196, 100, 84, 64, 80, 50};
+constexpr std::array<int, status::kListedColumnCount> kGridWidths{80, 196, 100, 84, 64, 80, 50};
 
 void makeButton(QPushButton& button, const char* name, const QRect& geometry) {
   button.setObjectName(QString::fromLatin1(name));
@@ -49,21 +49,21 @@ DataTranDialog::DataTranDialog()
       bitBtnClose_(QStringLiteral("&Q退出"), this),
       dbGrid_(this) {
   layOut();
-  const auto forward = [this](void (TFormDataTran::*handler)()) {
+  const auto forward = [this](void (status::TFormDataTran::*handler)()) {
     return [this, handler] {
       if (window_) window_->dispatch([this, handler] { (window_->*handler)(); });
     };
   };
-  connect(&bitBtnQuery_, &QPushButton::clicked, this, forward(&TFormDataTran::BitBtnQueryClick));
-  connect(&bitBtnPrint_, &QPushButton::clicked, this, forward(&TFormDataTran::BitBtnPrintClick));
-  connect(&bitBtnClose_, &QPushButton::clicked, this, forward(&TFormDataTran::BitBtnCloseClick));
+  connect(&bitBtnQuery_, &QPushButton::clicked, this, forward(&status::TFormDataTran::BitBtnQueryClick));
+  connect(&bitBtnPrint_, &QPushButton::clicked, this, forward(&status::TFormDataTran::BitBtnPrintClick));
+  connect(&bitBtnClose_, &QPushButton::clicked, this, forward(&status::TFormDataTran::BitBtnCloseClick));
 }
 
 DataTranDialog::~DataTranDialog() { restoreCursor(); }
 
 void DataTranDialog::layOut() {
   setObjectName(QStringLiteral("TFormDataTran"));
-  styleFixedDialog(*this, QString::fromUtf8(TFormDataTran::kCaption), QSize(700, 440));
+  styleFixedDialog(*this, QString::fromUtf8(status::TFormDataTran::kCaption), QSize(700, 440));
 
   labelTs_.setObjectName(QStringLiteral("LabelTs"));
   labelTs_.move(12, 24);
@@ -98,10 +98,10 @@ void DataTranDialog::layOut() {
   dbGrid_.setSelectionMode(QAbstractItemView::SingleSelection);
   dbGrid_.verticalHeader()->setVisible(false);
   dbGrid_.verticalHeader()->setDefaultSectionSize(20);
-  dbGrid_.setColumnCount(static_cast<int>(kListedColumnCount));
-  for (std::size_t c = 0; c < kListedColumnCount; ++c) {
-    auto* title = new QTableWidgetItem(QString::fromUtf8(kListedColumns[c].gridTitle.data(),
-                                                         static_cast<qsizetype>(kListedColumns[c].gridTitle.size())));
+  dbGrid_.setColumnCount(static_cast<int>(status::kListedColumnCount));
+  for (std::size_t c = 0; c < status::kListedColumnCount; ++c) {
+    auto* title = new QTableWidgetItem(QString::fromUtf8(status::kListedColumns[c].gridTitle.data(),
+                                                         static_cast<qsizetype>(status::kListedColumns[c].gridTitle.size())));
     dbGrid_.setHorizontalHeaderItem(static_cast<int>(c), title);
     dbGrid_.setColumnWidth(static_cast<int>(c), kGridWidths[c]);
   }
@@ -137,7 +137,7 @@ bool DataTranDialog::eventFilter(QObject* watched, QEvent* event) {
     // Keys that type nothing (arrows, Delete, Home) are not characters and
     // pass; a character the key filter drops never reaches the edit.
     const QString typed = static_cast<QKeyEvent*>(event)->text();
-    if (!typed.isEmpty() && !EditTsKeyPress(typed.toUcs4().front())) return true;
+    if (!typed.isEmpty() && !status::EditTsKeyPress(typed.toUcs4().front())) return true;
   }
   return QDialog::eventFilter(watched, event);
 }
@@ -145,12 +145,12 @@ bool DataTranDialog::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------
 // DataTranView
 
-MessageAnswer DataTranDialog::messageBox(const MessageBoxRequest& request) {
+host::MessageAnswer DataTranDialog::messageBox(const host::MessageBoxRequest& request) {
   // A box must not wait under an hourglass.
   const bool busy = cursorOverridden_;
   restoreCursor();
-  const MessageAnswer answer = showMessageBox(this, request);
-  if (busy) setCursor(CursorShape::Wait);
+  const host::MessageAnswer answer = showMessageBox(this, request);
+  if (busy) setCursor(transfer::CursorShape::Wait);
   return answer;
 }
 
@@ -158,15 +158,15 @@ std::string DataTranDialog::EditTsText() const { return editTs_.text().toStdStri
 
 int DataTranDialog::CheckOkItemIndex() const { return checkOkItems_.checkedId(); }
 
-void DataTranDialog::showRows(const std::vector<DepartmentRecord>& rows) {
+void DataTranDialog::showRows(const std::vector<status::DepartmentRecord>& rows) {
   dbGrid_.setUpdatesEnabled(false);
   dbGrid_.clearContents();
   dbGrid_.setRowCount(static_cast<int>(rows.size()));
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    const ListedCells cells = listedCells(rows[r]);
-    for (std::size_t c = 0; c < kListedColumnCount; ++c) {
+    const status::ListedCells cells = status::listedCells(rows[r]);
+    for (std::size_t c = 0; c < status::kListedColumnCount; ++c) {
       auto* item = new QTableWidgetItem(fromUtf8(cells[c]));
-      item->setTextAlignment(kListedColumns[c].alignment == ColumnAlignment::Left ? Qt::AlignLeft | Qt::AlignVCenter
+      item->setTextAlignment(status::kListedColumns[c].alignment == status::ColumnAlignment::Left ? Qt::AlignLeft | Qt::AlignVCenter
                                                                                   : Qt::AlignCenter);
       dbGrid_.setItem(static_cast<int>(r), static_cast<int>(c), item);
     }
@@ -174,8 +174,8 @@ void DataTranDialog::showRows(const std::vector<DepartmentRecord>& rows) {
   dbGrid_.setUpdatesEnabled(true);
 }
 
-void DataTranDialog::setCursor(CursorShape shape) {
-  if (shape == CursorShape::Default) {
+void DataTranDialog::setCursor(transfer::CursorShape shape) {
+  if (shape == transfer::CursorShape::Default) {
     restoreCursor();
   } else if (!cursorOverridden_) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -189,18 +189,18 @@ void DataTranDialog::restoreCursor() {
   cursorOverridden_ = false;
 }
 
-void DataTranDialog::showPrintPreview(const QRInfo& report) {
+void DataTranDialog::showPrintPreview(const status::QRInfo& report) {
   QPrinter printer(QPrinter::HighResolution);
   setUpQRInfoPage(printer);
   QPrintPreviewDialog preview(&printer, this);
   preview.setObjectName(QStringLiteral("QRInfo"));
-  preview.setWindowTitle(QString::fromUtf8(QRInfo::kTitle));
+  preview.setWindowTitle(QString::fromUtf8(status::QRInfo::kTitle));
   connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [this, &report](QPrinter* target) {
     // The preview asks from inside Qt's event handling: nothing may escape.
     try {
       paintQRInfo(*target, report);
     } catch (const std::exception& e) {
-      showMessageBox(this, MessageBoxRequest{e.what(), TFormDataTran::kErrorCaption, MessageIcon::Error});
+      showMessageBox(this, host::MessageBoxRequest{e.what(), status::TFormDataTran::kErrorCaption, host::MessageIcon::Error});
     }
   });
   preview.exec();

@@ -30,28 +30,28 @@
 
 namespace casesync::ui {
 
-class DataTranDialog final : public QDialog, public DataTranView {
+class DataTranDialog final : public QDialog, public status::DataTranView {
  public:
   DataTranDialog();
   ~DataTranDialog() override;
 
   // The logic the events go to. Call once, before showModal().
-  void attach(TFormDataTran& window) { window_ = &window; }
+  void attach(status::TFormDataTran& window) { window_ = &window; }
 
   // Shows the dialog modally until it closes. An error of showing (the
   // unit's look-up failed) ends it and is rethrown here, for the host.
   int showModal();
 
   // --- DataTranView --------------------------------------------------------
-  MessageAnswer messageBox(const MessageBoxRequest& request) override;
+  host::MessageAnswer messageBox(const host::MessageBoxRequest& request) override;
   std::string EditTsText() const override;
   int CheckOkItemIndex() const override;
   void setQueryVisible(bool visible) override { bitBtnQuery_.setVisible(visible); }
   void setPrintVisible(bool visible) override { bitBtnPrint_.setVisible(visible); }
   void setPrintEnabled(bool enabled) override { bitBtnPrint_.setEnabled(enabled); }
-  void showRows(const std::vector<DepartmentRecord>& rows) override;
-  void setCursor(CursorShape shape) override;
-  void showPrintPreview(const QRInfo& report) override;
+  void showRows(const std::vector<status::DepartmentRecord>& rows) override;
+  void setCursor(transfer::CursorShape shape) override;
+  void showPrintPreview(const status::QRInfo& report) override;
   void closeWindow() override { done(QDialog::Accepted); }
 
  protected:
@@ -72,7 +72,7 @@ class DataTranDialog final : public QDialog, public DataTranView {
   QPushButton bitBtnClose_;
   QTableWidget dbGrid_;
 
-  TFormDataTran* window_ = nullptr;
+  status::TFormDataTran* window_ = nullptr;
   bool shown_ = false;
   bool cursorOverridden_ = false;
   std::exception_ptr showError_;

@@ -33,19 +33,19 @@ QFont reportFont(double points, bool bold = false) {
   return font;
 }
 
-Qt::Alignment alignmentOf(ColumnAlignment alignment) {
-  return Qt::AlignVCenter | (alignment == ColumnAlignment::Left ? Qt::AlignLeft : Qt::AlignHCenter);
+Qt::Alignment alignmentOf(status::ColumnAlignment alignment) {
+  return Qt::AlignVCenter | (alignment == status::ColumnAlignment::Left ? Qt::AlignLeft : Qt::AlignHCenter);
 }
 
 class PagePainter {
  public:
   PagePainter(QPagedPaintDevice& device, QPainter& painter)
       : device_(device), p_(painter), mm_(device.logicalDpiX() / 25.4), width_(device.width()) {
-    const int total = std::accumulate(kListedColumns.begin(), kListedColumns.end(), 0,
-                                      [](int sum, const ListedColumn& c) { return sum + c.reportWidth; });
+    const int total = std::accumulate(status::kListedColumns.begin(), status::kListedColumns.end(), 0,
+                                      [](int sum, const status::ListedColumn& c) { return sum + c.reportWidth; });
     edges_[0] = 0;
-    for (std::size_t c = 0; c < kListedColumnCount; ++c)
-      edges_[c + 1] = edges_[c] + width_ * kListedColumns[c].reportWidth / total;
+    for (std::size_t c = 0; c < status::kListedColumnCount; ++c)
+      edges_[c + 1] = edges_[c] + width_ * status::kListedColumns[c].reportWidth / total;
     rowHeight_ = QFontMetricsF(reportFont(kTextPoints), &device_).height() + 2 * kRowPaddingMm * mm_;
     footerTop_ = device.height() - kFooterMm * mm_;
     p_.setPen(QPen(Qt::black, kRuleMm * mm_));
@@ -54,24 +54,24 @@ class PagePainter {
   int pages() const { return pages_; }
 
   void titleBand() {
-    const QFont title = reportFont(QRInfo::kTitlePoints, true);
+    const QFont title = reportFont(status::QRInfo::kTitlePoints, true);
     const double height = QFontMetricsF(title, &device_).height();
     p_.setFont(title);
-    p_.drawText(QRectF(0, y_, width_, height), Qt::AlignCenter, QString::fromUtf8(QRInfo::kTitle));
+    p_.drawText(QRectF(0, y_, width_, height), Qt::AlignCenter, QString::fromUtf8(status::QRInfo::kTitle));
     y_ += height + kTitleGapMm * mm_;
-    for (std::size_t c = 0; c < kListedColumnCount; ++c) {
+    for (std::size_t c = 0; c < status::kListedColumnCount; ++c) {
       const QRectF box = cell(c);
       p_.drawRect(box);
-      text(box, kListedColumns[c].reportHeading, Qt::AlignCenter);
+      text(box, status::kListedColumns[c].reportHeading, Qt::AlignCenter);
     }
     y_ += rowHeight_;
   }
 
-  void detailBand(const ListedCells& row) {
+  void detailBand(const status::ListedCells& row) {
     if (y_ + rowHeight_ > footerTop_) newPage();
     for (const double x : edges_) p_.drawLine(QPointF(x, y_), QPointF(x, y_ + rowHeight_));
     p_.drawLine(QPointF(edges_.front(), y_ + rowHeight_), QPointF(edges_.back(), y_ + rowHeight_));
-    for (std::size_t c = 0; c < kListedColumnCount; ++c) text(cell(c), row[c], alignmentOf(kListedColumns[c].alignment));
+    for (std::size_t c = 0; c < status::kListedColumnCount; ++c) text(cell(c), row[c], alignmentOf(status::kListedColumns[c].alignment));
     y_ += rowHeight_;
   }
 
@@ -108,7 +108,7 @@ class PagePainter {
   QPainter& p_;
   const double mm_;
   const double width_;
-  std::array<double, kListedColumnCount + 1> edges_{};
+  std::array<double, status::kListedColumnCount + 1> edges_{};
   double rowHeight_ = 0;
   double footerTop_ = 0;
   double y_ = 0;
@@ -119,23 +119,23 @@ class PagePainter {
 
 void setUpQRInfoPage(QPagedPaintDevice& device) {
   device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                   QMarginsF(QRInfo::kMarginMm, QRInfo::kMarginMm, QRInfo::kMarginMm, QRInfo::kMarginMm),
+                                   QMarginsF(status::QRInfo::kMarginMm, status::QRInfo::kMarginMm, status::QRInfo::kMarginMm, status::QRInfo::kMarginMm),
                                    QPageLayout::Millimeter));
 }
 
-int paintQRInfo(QPagedPaintDevice& device, const QRInfo& report) {
+int paintQRInfo(QPagedPaintDevice& device, const status::QRInfo& report) {
   QPainter painter;
   if (!painter.begin(&device)) throw std::runtime_error("the report cannot be painted on this device");
   PagePainter pages(device, painter);
   pages.titleBand();
-  for (const ListedCells& row : report.rows) pages.detailBand(row);
+  for (const status::ListedCells& row : report.rows) pages.detailBand(row);
   painter.end();
   return pages.pages();
 }
 
-void writeQRInfoPdf(const std::filesystem::path& file, const QRInfo& report) {
+void writeQRInfoPdf(const std::filesystem::path& file, const status::QRInfo& report) {
   QPdfWriter writer(QString::fromStdString(file.string()));
-  writer.setTitle(QString::fromUtf8(QRInfo::kTitle));
+  writer.setTitle(QString::fromUtf8(status::QRInfo::kTitle));
   writer.setCreator(QStringLiteral("casesync"));
   writer.setResolution(300);
   setUpQRInfoPage(writer);

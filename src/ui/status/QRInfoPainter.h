@@ -22,9 +22,9 @@ void setUpQRInfoPage(QPagedPaintDevice& device);
 
 // Paints every page of the report on a device already set up (and, for a
 // printer, already chosen by the user). Returns the number of pages.
-int paintQRInfo(QPagedPaintDevice& device, const QRInfo& report);
+int paintQRInfo(QPagedPaintDevice& device, const status::QRInfo& report);
 
 // The report as a PDF file. Throws std::runtime_error when the file cannot be written.
-void writeQRInfoPdf(const std::filesystem::path& file, const QRInfo& report);
+void writeQRInfoPdf(const std::filesystem::path& file, const status::QRInfo& report);
 
 }  // namespace casesync::ui

@@ -116,10 +116,10 @@ RunReport Runs::lostLink(const std::string& serverKind, int nth, int number) {
       {
         auto local = db::openConnection("Provider=SQLite;Data Source=local.db");
         FileLogView view(log);
-        ConfigHostServices config(".", ShareData{Hierarchy::kUnit, 0});
+        host::ConfigHostServices config(".", host::ShareData{Hierarchy::kUnit, 0});
         LinkCuttingHost host(config, serverKind, nth, tally);
         const text::SystemClock clock;
-        const HeadlessResult result = runHeadless({*local, view, host, clock, "."}, makeProductionSteps);
+        const transfer::HeadlessResult result = transfer::runHeadless({*local, view, host, clock, "."}, transfer::makeProductionSteps);
         code = static_cast<int>(result.outcome);
         if (!result.error.empty()) log << "error: " << result.error << "\n";
         local->close();

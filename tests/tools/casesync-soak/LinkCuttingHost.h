@@ -22,18 +22,18 @@ struct LinkTally {
   std::map<std::string, int> statements;  // per server kind
 };
 
-class LinkCuttingHost final : public HostServices {
+class LinkCuttingHost final : public host::HostServices {
  public:
-  LinkCuttingHost(HostServices& inner, std::string kind, int nth, LinkTally& tally)
+  LinkCuttingHost(host::HostServices& inner, std::string kind, int nth, LinkTally& tally)
       : inner_(inner), kind_(std::move(kind)), nth_(nth), tally_(tally) {}
 
   void GetSvrParam(db::ConfiguredConnection& connection, std::string_view kind) override;
-  const ShareData& GetShareData() const override { return inner_.GetShareData(); }
+  const host::ShareData& GetShareData() const override { return inner_.GetShareData(); }
   text::LocalDateTime FormatStrToDate(std::string_view t) const override { return inner_.FormatStrToDate(t); }
   text::LocalDateTime FormatStrToTime(std::string_view t) const override { return inner_.FormatStrToTime(t); }
 
  private:
-  HostServices& inner_;
+  host::HostServices& inner_;
   std::string kind_;
   int nth_;
   LinkTally& tally_;

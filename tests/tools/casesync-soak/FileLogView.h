@@ -14,7 +14,7 @@ namespace casesync::soak {
 class FileLogView final : public testsupport::QuietView {
  public:
   explicit FileLogView(std::ostream& out) : out_(out) {}
-  MessageAnswer messageBox(const MessageBoxRequest& r) override {
+  host::MessageAnswer messageBox(const host::MessageBoxRequest& r) override {
     out_ << "[" << r.caption << "] " << r.text << "\n";
     return r.defaultAnswer;
   }

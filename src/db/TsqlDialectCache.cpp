@@ -82,7 +82,7 @@ Lifted liftRuns(std::string_view text, const std::vector<Token>& tokens) {
   std::size_t depth = 0;
   std::size_t runFirst = 0, runLast = 0;
   bool inRun = false;
-  std::string pendingBlanks;
+  std::string_view pendingBlanks;
   auto closeRun = [&] {
     if (!inRun) return;
     const char* b = tokens[runFirst].text.data();
@@ -121,7 +121,7 @@ Lifted liftRuns(std::string_view text, const std::vector<Token>& tokens) {
       runLast = i;
       if (open) depth = 1;
     }
-    pendingBlanks.clear();
+    pendingBlanks = {};
   }
   closeRun();
   out.key += pendingBlanks;

@@ -82,18 +82,29 @@ std::string mergeStatement(const db::Cursor& server, const ServerCaseColumns& co
   const auto& columns = server.columns();
   std::string sql = local.exists ? "update child set " : "insert into child values(";
   sql.reserve(4096);
+  // Appended piece by piece: this runs once per case over every column.
+  const auto name = [&](std::size_t i) {
+    if (local.exists) sql.append(columns[i].name).push_back('=');
+  };
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    const std::string prefix = local.exists ? columns[i].name + "=" : std::string();
     if (i == cols.registration && movedOut) {
-      sql += prefix + "'W',";
+      name(i);
+      sql += "'W',";
     } else if (i == cols.selected) {
-      sql += prefix + (!server.isNull(i) && server.boolean(i) ? "1," : "0,");
+      name(i);
+      sql += !server.isNull(i) && server.boolean(i) ? "1," : "0,";
     } else if (i == cols.uploadTime && local.exists) {
       // An empty upload time leaves the local one as it is.
       const std::string t = server.text(i);
-      if (!t.empty()) sql += prefix + uploadTimeToMinute(t) + ",";
+      if (!t.empty()) {
+        name(i);
+        sql += uploadTimeToMinute(t);
+        sql += ',';
+      }
     } else {
-      sql += prefix + valueSql(server, i) + ",";
+      name(i);
+      sql += valueSql(server, i);
+      sql += ',';
     }
   }
   if (sql.back() == ',') sql.pop_back();

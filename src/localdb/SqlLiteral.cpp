@@ -2,16 +2,34 @@
 
 namespace casesync::localdb {
 
+namespace {
+
+// Whole runs between apostrophes are copied at once: every value of every
+// statement a step builds comes through here.
+void appendBody(std::string& out, std::string_view text) {
+  for (std::size_t q; (q = text.find('\'')) != std::string_view::npos; text.remove_prefix(q + 1)) {
+    out.append(text.substr(0, q + 1));
+    out += '\'';
+  }
+  out.append(text);
+}
+
+}  // namespace
+
 std::string SqlLiteralBody(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
-  for (char c : text) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
+  appendBody(out, text);
   return out;
 }
 
-std::string SqlLiteral(std::string_view text) { return "'" + SqlLiteralBody(text) + "'"; }
+std::string SqlLiteral(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 4);
+  out += '\'';
+  appendBody(out, text);
+  out += '\'';
+  return out;
+}
 
 }  // namespace casesync::localdb

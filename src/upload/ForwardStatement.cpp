@@ -93,6 +93,8 @@ ForwardCase readForwardCase(const db::Cursor& cursor, const ForwardLayout& layou
 
 std::string forwardStatement(const ForwardLayout& layout, const ForwardCase& record) {
   std::string setList, valuesList;
+  setList.reserve(4096);  // one case's columns: growing step by step costs more than building it
+  valuesList.reserve(2048);
   for (std::size_t i = 0; i < layout.size(); ++i) {
     const std::optional<std::string>& value = record.values[i];
     const std::string& name = layout.name(i);

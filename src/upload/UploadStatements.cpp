@@ -27,6 +27,7 @@ std::string UploadStatements::deleteStatement(std::string_view id) {
 
 std::string UploadStatements::insertStatement(const CaseLayout& layout, const CaseRecord& record) const {
   std::string sql = "insert into child values(";
+  sql.reserve(2048);  // one case's values: growing the text step by step costs more than building it
   for (std::size_t i = 0; i < layout.size(); ++i) {
     switch (layout.role(i)) {
       case UploadColumnRole::UploadTime: sql += stampLiteral_; break;
@@ -45,6 +46,7 @@ std::string UploadStatements::insertStatement(const CaseLayout& layout, const Ca
 std::string UploadStatements::updateStatement(const CaseLayout& layout, const CaseRecord& record,
                                               bool restricted) const {
   std::string sql = "update child set ";
+  sql.reserve(4096);
   for (std::size_t i = 0; i < layout.size(); ++i) {
     if (restricted && !layout.inRestrictedSet(i)) continue;
     const std::string& name = layout.name(i);

@@ -96,14 +96,22 @@ auto SqliteBackend::guarded(F&& operation) {
 sqlite3* SqliteBackend::handle() {
   sqlite3* db = db_.get();
   if (!db) throwRecord("08003", "the database connection is closed");
+  if (lost_) throwRecord("08S01", "the database file was deleted or moved while it was open");
+  return db;
+}
+
+sqlite3* SqliteBackend::checkedHandle() {
+  sqlite3* db = handle();
   // In WAL mode SQLite goes on writing into a file that was deleted or
   // replaced under it, and everything written would be lost with the last
-  // handle. Asking costs one stat() per operation; a moved file counts as a
-  // lost server from then on.
+  // handle. Asking costs one stat(), so it is asked once per operation (each
+  // public call), before anything of it runs; a moved file counts as a lost
+  // server from then on.
   int moved = 0;
-  if (!lost_ && ::sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved)
+  if (::sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved) {
     lost_ = true;
-  if (lost_) throwRecord("08S01", "the database file was deleted or moved while it was open");
+    throwRecord("08S01", "the database file was deleted or moved while it was open");
+  }
   return db;
 }
 
@@ -162,7 +170,7 @@ bool SqliteBackend::condition(const std::string& conditionQuery) {
 
 std::int64_t SqliteBackend::execute(std::string_view sql) {
   return guarded([&] {
-    handle();
+    checkedHandle();
     std::int64_t affected = -1;
     for (const SqliteStep& step : planTsqlForSqlite(sql)) {
       const auto& chosen = step.condition.empty() || condition(step.condition) ? step.statements : step.otherwise;
@@ -230,7 +238,7 @@ sqlite3_stmt* SqliteBackend::keptStatement(std::string_view sql) {
 
 std::int64_t SqliteBackend::execute(std::string_view sql, const std::vector<Value>& params) {
   return guarded([&] {
-    handle();
+    checkedHandle();
     sqlite3_stmt* s = keptStatement(sql);
     // Reset whatever way this run ends: a kept statement must hold no lock between runs.
     struct ResetAfter {
@@ -247,7 +255,7 @@ std::int64_t SqliteBackend::execute(std::string_view sql, const std::vector<Valu
 
 std::unique_ptr<Cursor> SqliteBackend::query(std::string_view sql, const std::vector<Value>& params) {
   return guarded([&]() -> std::unique_ptr<Cursor> {
-    handle();
+    checkedHandle();
     SqliteStatement stmt = prepareBound(sql, params);
     int rc = ::sqlite3_step(stmt.get());
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) failWithSqliteError(rc);
@@ -257,7 +265,7 @@ std::unique_ptr<Cursor> SqliteBackend::query(std::string_view sql, const std::ve
 
 std::unique_ptr<Cursor> SqliteBackend::query(std::string_view sql) {
   return guarded([&]() -> std::unique_ptr<Cursor> {
-    handle();
+    checkedHandle();
     // Statements before the last one run first (SET-like preambles); the last one is the result.
     std::vector<std::string> statements;
     for (SqliteStep& step : planTsqlForSqlite(sql)) {
@@ -276,6 +284,7 @@ std::unique_ptr<Cursor> SqliteBackend::query(std::string_view sql) {
 
 std::vector<ColumnInfo> SqliteBackend::tableColumns(std::string_view table) {
   return guarded([&] {
+    checkedHandle();
     SqliteStatement stmt = prepare("SELECT name, type FROM pragma_table_info(?1)");
     ::sqlite3_bind_text64(stmt.get(), 1, table.data(), table.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     std::vector<ColumnInfo> out;

@@ -46,7 +46,11 @@ class SqliteBackend final : public Connection {
  private:
   template <class F>
   auto guarded(F&& operation);
+  // The open handle; throws when the connection is closed or was lost.
   sqlite3* handle();
+  // handle() after asking whether the file was deleted or moved: called once
+  // at the start of every operation, not again by the steps inside it.
+  sqlite3* checkedHandle();
   [[noreturn]] void fail(std::vector<ErrorRecord> records);
 
   // Prepares the first statement of `sql`; `rest` receives the unparsed tail.

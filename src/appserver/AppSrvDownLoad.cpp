@@ -48,7 +48,7 @@ bool uploadTimeReadable(const db::Value& v) {
 
 class PageMerger {
  public:
-  PageMerger(run::RunContext& ctx, LookBack lookBack) : ctx_(ctx), lookBack_(lookBack) {}
+  PageMerger(run::RunContext& ctx, download::LookBack lookBack) : ctx_(ctx), lookBack_(lookBack) {}
 
   std::int64_t merged() const { return merged_; }
 
@@ -131,7 +131,7 @@ class PageMerger {
   }
 
   run::RunContext& ctx_;
-  LookBack lookBack_;
+  download::LookBack lookBack_;
   std::int64_t merged_ = 0;
   int position_ = 0;
 };
@@ -161,7 +161,7 @@ void AppSrvDownLoad(run::RunContext& ctx, appserver::SocketApp& socketApp) {
   ctx.logStamped("  服务器数据库已打开!");
   ctx.logStamped("  数据下载中......");
 
-  const LookBack lookBack = readLookBack(ctx.hostDir(), ctx.state.LastDownTime);
+  const download::LookBack lookBack = download::readLookBack(ctx.hostDir(), ctx.state.LastDownTime);
   const std::string lowerBound = text::formatDateTime("YYYY-MM-DD HH:NN:SS", lookBack.bound());
   PageMerger merger(ctx, lookBack);
   for (;;) {

@@ -24,7 +24,7 @@ namespace {
 // last download stored in the "ChildDown" flag, or when none can be read.
 bool laterThanLastDownload(run::RunContext& ctx, const std::string& uploadTime) {
   try {
-    const auto stored = readLastDownload(ctx.local(), ctx.host());
+    const auto stored = download::readLastDownload(ctx.local(), ctx.host());
     if (!stored) return true;
     return uploadTime + ".000" > text::formatDateTime("YYYY-MM-DD HH:NN:SS.zzz", *stored);
   } catch (const std::exception&) {

@@ -2,7 +2,7 @@
 
 #include "localdb/LocalStatements.h"
 
-namespace casesync {
+namespace casesync::download {
 
 std::optional<text::LocalDateTime> readLastDownload(db::Connection& local, const host::HostServices& host) {
   auto flag = local.query(localdb::SelectLastDownload);
@@ -11,4 +11,4 @@ std::optional<text::LocalDateTime> readLastDownload(db::Connection& local, const
                             host.FormatStrToTime(flag->text(std::size_t{1})));
 }
 
-}  // namespace casesync
+}  // namespace casesync::download

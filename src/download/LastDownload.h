@@ -11,10 +11,10 @@
 #include "host/HostServices.h"
 #include "text/Calendar.h"
 
-namespace casesync {
+namespace casesync::download {
 
 // Empty when no flag row exists, i.e. nothing was downloaded yet. Throws what
 // the local query throws.
 std::optional<text::LocalDateTime> readLastDownload(db::Connection& local, const host::HostServices& host);
 
-}  // namespace casesync
+}  // namespace casesync::download

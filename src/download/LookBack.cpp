@@ -6,7 +6,7 @@
 #include "text/Calendar.h"
 #include "text/DateTimeText.h"
 
-namespace casesync {
+namespace casesync::download {
 
 text::LocalDateTime LookBack::bound() const {
   return text::addMilliseconds(lastDown, -static_cast<std::int64_t>(minutes) * 60'000);
@@ -35,4 +35,4 @@ bool serverCopyNewer(std::string_view serverModified, std::string_view localModi
   return !local || *server > *local;
 }
 
-}  // namespace casesync
+}  // namespace casesync::download

@@ -20,7 +20,7 @@
 
 #include "text/Clock.h"
 
-namespace casesync {
+namespace casesync::download {
 
 struct LookBack {
   text::LocalDateTime lastDown;  // the unit's last download
@@ -46,4 +46,4 @@ LookBack readLookBack(const std::filesystem::path& hostDir, const text::LocalDat
 // older than any readable server time.
 bool serverCopyNewer(std::string_view serverModified, std::string_view localModified);
 
-}  // namespace casesync
+}  // namespace casesync::download

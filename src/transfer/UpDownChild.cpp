@@ -110,7 +110,7 @@ void TFormUpDownChild::FormShow() {
     {
       // No "ChildDown" row yet means nothing was downloaded: the earliest
       // date, so the first download fetches the whole jurisdiction.
-      const auto stored = readLastDownload(ctx_.local, host());
+      const auto stored = download::readLastDownload(ctx_.local, host());
       state_.LastDownTime =
           stored ? *stored : text::addTimeOfDay(host().FormatStrToDate(""), host().FormatStrToTime(""));
     }

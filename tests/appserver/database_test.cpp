@@ -59,7 +59,7 @@ TEST(ServerDatabase, RowsAreAppliedUnderTheNamesTheCommandGave) {
   EXPECT_EQ(applied.answer["errorCount"], 0);
   json edit = json::parse(R"({"maxErrors": 0, "fields": ["现在编码", "间隔天数"],
       "modified": [{"original": ["32010201", 1], "current": ["32010201", 7]}]})");
-  edit["command"] = departmentListCommand("32010201", 0, std::nullopt);
+  edit["command"] = status::departmentListCommand("32010201", 0, std::nullopt);
   auto edited = service.handle("/provider/OraPrdTranMain/apply", edit, county);
   EXPECT_EQ(edited.answer["errorCount"], 0);
   EXPECT_EQ(db.statements, (std::vector<std::string>{

@@ -11,9 +11,31 @@
 #include <ctime>
 #include <malloc.h>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace casesync::bench {
+
+// Processor seconds (user and system) another process has used, from
+// /proc/PID/stat; 0 when it cannot be read.
+inline double processCpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
 
 // A "VmRSS:" or "VmHWM:" line of /proc/self/status, in kB; -1 when absent.
 inline long statusKb(const char* key) {

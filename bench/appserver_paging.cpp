@@ -99,21 +99,6 @@ std::string command(const std::string& lastId) {
                                         lastId);
 }
 
-// CPU time the server process has used, from /proc (utime + stime).
-double processCpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  auto close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 }  // namespace
 
@@ -170,7 +155,7 @@ int main(int argc, char** argv) {
   });
   double s = seconds(std::chrono::steady_clock::now() - started);
   const double clientCpu = cpuSeconds() - cpu;
-  const double serverCpu = processCpuSeconds(server.pid());
+  const double serverCpu = bench::processCpuSeconds(server.pid());
   long serverKb = server.peakMemoryKb();
   const double bytes = static_cast<double>(proxy.counters().bytesUp + proxy.counters().bytesDown);
   link.close();

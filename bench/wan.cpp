@@ -30,6 +30,7 @@
 
 #include "../tests/appserver/AppServerProcess.h"
 #include "LinkProxy.h"
+#include "Measure.h"
 #include "appserver/AppSrvSession.h"
 #include "host/ConfigHostServices.h"
 #include "fixtures/CaseGenerator.h"
@@ -96,26 +97,12 @@ void build(const std::filesystem::path& serverFile, const std::filesystem::path&
   });
 }
 
-// Processor seconds (user and system) of this process, and of another one from /proc.
+// Processor seconds (user and system) of this process.
 double ownCpuSeconds() {
   rusage u{};
   ::getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-double processCpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 struct Phase {
@@ -178,7 +165,7 @@ int main(int argc, char** argv) {
     transfer::TFormUpDownChild window({*local, view, host, clock, dir.path()});
     window.dispatch([&] { window.FormShow(); });
     proxy.resetCounters();
-    const double cpu0 = ownCpuSeconds() + processCpuSeconds(server.pid());
+    const double cpu0 = ownCpuSeconds() + bench::processCpuSeconds(server.pid());
     const auto started = std::chrono::steady_clock::now();
     appserver::AppSrvSession session(window.run());
     bool failed = !session.ConnectAppSrv();
@@ -186,7 +173,7 @@ int main(int argc, char** argv) {
     failed = failed || window.stepFailed();
     session.CloseSocketApp();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const double cpu = ownCpuSeconds() + processCpuSeconds(server.pid()) - cpu0;
+    const double cpu = ownCpuSeconds() + bench::processCpuSeconds(server.pid()) - cpu0;
     return Phase{name, cases, wall, cpu, proxy.counters().exchanges.load(),
                  proxy.counters().bytesUp.load() + proxy.counters().bytesDown.load(), failed};
   };

@@ -18,6 +18,9 @@
 
 namespace casesync::soak {
 
+// Longer than any run of the soak's sizes takes; a run still going then is hung.
+inline constexpr std::chrono::milliseconds kRunLimit = std::chrono::minutes(30);
+
 class ChildProcess {
  public:
   // Starts `argv[0]` (a path) with `argv` in folder `cwd`; output to `output`, appended.

@@ -28,9 +28,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Longer than any run of the soak's sizes takes; a run still going then is hung.
-constexpr milliseconds kRunLimit = std::chrono::minutes(30);
-
 struct UnitRun {
   std::unique_ptr<ChildProcess> process;
   Mode mode = Mode::Direct;

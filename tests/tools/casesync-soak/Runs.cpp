@@ -25,9 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Longer than any run of the soak's sizes takes; a run still going then is hung.
-constexpr milliseconds kRunLimit = std::chrono::minutes(30);
-
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 int finish(ChildProcess& p) {

@@ -31,10 +31,30 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t pos) {
 // byte in text that came out of a conversion.
 bool isGbkLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 
+// ASCII reads the same in both encodings, and most log lines, statements and
+// settings are ASCII or close to it: such a text needs no conversion at all.
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// One descriptor per thread and direction: opening one costs more than
+// converting a line of log, and these run once per case. convert() resets the
+// shift state, so a converter left after an invalid byte is as good as new.
+IconvConverter& gbkToUtf8Converter() {
+  thread_local IconvConverter converter("UTF-8", "GBK");
+  return converter;
+}
+
+IconvConverter& utf8ToGbkConverter() {
+  thread_local IconvConverter converter("GBK", "UTF-8");
+  return converter;
+}
+
 }  // namespace
 
 std::string gbkToUtf8(std::string_view gbk, OnInvalid onInvalid) {
-  IconvConverter converter("UTF-8", "GBK");
+  if (isAscii(gbk)) return std::string(gbk);
+  IconvConverter& converter = gbkToUtf8Converter();
   std::string out;
   out.reserve(gbk.size() + gbk.size() / 2);
   std::size_t pos = 0;
@@ -55,7 +75,8 @@ std::string gbkToUtf8(std::string_view gbk, OnInvalid onInvalid) {
 }
 
 std::string utf8ToGbk(std::string_view utf8, OnInvalid onInvalid) {
-  IconvConverter converter("GBK", "UTF-8");
+  if (isAscii(utf8)) return std::string(utf8);
+  IconvConverter& converter = utf8ToGbkConverter();
   std::string out;
   out.reserve(utf8.size());
   std::size_t pos = 0;

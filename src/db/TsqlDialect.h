@@ -35,6 +35,7 @@ struct SqliteStep {
 // its own literals put back byte for byte. Texts the shape cannot stand for
 // (a literal holding a NUL byte, a CONVERT whose style or width is a number
 // the rewrite reads) are rewritten in full each time.
+// A single statement with nothing to rewrite is recognised without tokenising.
 std::vector<SqliteStep> planTsqlForSqlite(std::string_view tsql);
 
 // The same plan worked out in full, bypassing the shape cache.

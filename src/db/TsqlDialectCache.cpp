@@ -24,6 +24,7 @@
 // The cache is per thread (each connection is used by one thread at a time,
 // and no lock is taken), holds at most kMaxShapes shapes, evicting the least
 // recently used, and only shapes up to kMaxShapeBytes.
+#include <array>
 #include <cstdint>
 #include <list>
 #include <optional>
@@ -295,7 +296,89 @@ std::vector<SqliteStep> planTsqlForSqliteUncached(std::string_view tsql) {
   return tsql::planTokens(tsql::tokenize(tsql));
 }
 
+namespace {
+
+// What the plain-statement pass below sees in a byte outside quotes: most
+// bytes (digits, blanks, commas, every byte of a Chinese name) are nothing to
+// it and are skipped by one table look-up each.
+enum ByteClass : unsigned char { Skip, Letter, Quote, Stop, Pair };
+
+constexpr std::array<ByteClass, 256> byteClasses() {
+  std::array<ByteClass, 256> t{};
+  for (int c = 'a'; c <= 'z'; ++c) t[static_cast<std::size_t>(c)] = Letter;
+  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = Letter;
+  t['\''] = t['"'] = t['['] = Quote;
+  t['+'] = t[';'] = Stop;
+  t['-'] = t['/'] = Pair;  // a comment opener when followed by '-' or '*'
+  return t;
+}
+constexpr std::array<ByteClass, 256> kByteClass = byteClasses();
+
+ByteClass classOf(char c) { return kByteClass[static_cast<unsigned char>(c)]; }
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool isVerb(const Token& word) {
+  return tsql::isWord(word, "select") || tsql::isWord(word, "insert") || tsql::isWord(word, "update") ||
+         tsql::isWord(word, "delete");
+}
+
+// Most statements a step sends per case are one SELECT, INSERT, UPDATE or
+// DELETE with nothing for the rewrite to do, and for those the plan is the
+// text itself, trimmed. Proving that takes one pass over the bytes with no
+// token list and no allocation, where the shape cache has to tokenise and
+// lift every literal before it can even look the shape up; and the pass
+// jumps over quoted values and names, which are most of the text and which
+// the rewrite copies through anyway.
+//
+// The pass is deliberately blunt: outside quotes it looks at every run of
+// ASCII letters and gives up (the full planner decides) on any run the
+// rewrite or the batch planner would act on as a word, on a second word that
+// could start or steer a statement, on N'…', on "+", ";" or a comment opener;
+// and on a NUL byte anywhere. A word the lexer reads is always a whole letter
+// run, and quotes are skipped exactly as the lexer skips them, so nothing
+// the planner would act on slips through; a name that merely contains such
+// a word costs the slow path, never a wrong plan.
+std::optional<std::string_view> plainStatement(std::string_view sql) {
+  std::size_t b = 0, e = sql.size();
+  while (b < e && blank(sql[b])) ++b;
+  while (e > b && blank(sql[e - 1])) --e;
+  const std::string_view body = sql.substr(b, e - b);
+  if (body.empty() || classOf(body[0]) != Letter || body.find('\0') != std::string_view::npos) return std::nullopt;
+  bool first = true;
+  for (std::size_t i = 0; i < body.size();) {
+    switch (classOf(body[i])) {
+      case Skip:
+        ++i;
+        continue;
+      case Quote:
+        if (body[i] == '\'' && (body[i - 1] == 'N' || body[i - 1] == 'n')) return std::nullopt;
+        i = tsql::quotedEnd(body, i, body[i] == '[' ? ']' : body[i]);
+        continue;
+      case Stop:
+        return std::nullopt;
+      case Pair:
+        if (i + 1 < body.size() && body[i + 1] == (body[i] == '-' ? '-' : '*')) return std::nullopt;
+        ++i;
+        continue;
+      case Letter:
+        break;
+    }
+    std::size_t j = i + 1;
+    while (j < body.size() && classOf(body[j]) == Letter) ++j;
+    const Token word{TokenKind::Word, body.substr(i, j - i)};
+    if (first ? !isVerb(word) : tsql::steersBatch(word)) return std::nullopt;
+    first = false;
+    if (tsql::rewriteActsOn(word)) return std::nullopt;
+    i = j;
+  }
+  return body;
+}
+
+}  // namespace
+
 std::vector<SqliteStep> planTsqlForSqlite(std::string_view tsql) {
+  if (std::optional<std::string_view> plain = plainStatement(tsql)) return {SqliteStep{{}, {std::string(*plain)}, {}}};
   std::vector<Token> tokens = tsql::tokenize(tsql);
   std::optional<Lifted> lifted = lift(tsql, tokens);
   if (!lifted) return tsql::planTokens(tokens);

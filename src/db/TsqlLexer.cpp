@@ -21,6 +21,8 @@ inline bool isWordByte(unsigned char c) { return kWordBytes.word[c]; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
+}  // namespace
+
 // End of a quoted run starting at `i` (the opening quote); a doubled closing
 // quote stays inside. An unclosed run ends with the text.
 std::size_t quotedEnd(std::string_view s, std::size_t i, char close) {
@@ -33,18 +35,6 @@ std::size_t quotedEnd(std::string_view s, std::size_t i, char close) {
     return j + 1;
   }
   return s.size();
-}
-
-}  // namespace
-
-bool isWord(const Token& t, std::string_view keyword) {
-  if (t.kind != TokenKind::Word || t.text.size() != keyword.size()) return false;
-  // ASCII letters only: the keywords are ASCII, and a byte of another script never matches one.
-  for (std::size_t i = 0; i < keyword.size(); ++i) {
-    const char c = t.text[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != keyword[i]) return false;
-  }
-  return true;
 }
 
 std::vector<Token> tokenize(std::string_view s) {

@@ -29,7 +29,22 @@ struct Token {
 
 std::vector<Token> tokenize(std::string_view sql);
 
-// Case-insensitive comparison of a Word token with a keyword in lower-case ASCII.
-bool isWord(const Token& t, std::string_view keyword);
+// End of the quoted run that opens at s[i] and closes with `close` (' " or ]);
+// a doubled closing quote stays inside ('' and "", not ]]). An unclosed run
+// ends with the text.
+std::size_t quotedEnd(std::string_view s, std::size_t i, char close);
+
+// Case-insensitive comparison of a Word token with a keyword in lower-case
+// ASCII. Inline: the planner asks it of nearly every word against each of its
+// keyword lists, and most words differ in length at once.
+inline bool isWord(const Token& t, std::string_view keyword) {
+  if (t.kind != TokenKind::Word || t.text.size() != keyword.size()) return false;
+  // ASCII letters only: the keywords are ASCII, and a byte of another script never matches one.
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    const char c = t.text[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != keyword[i]) return false;
+  }
+  return true;
+}
 
 }  // namespace casesync::db::tsql

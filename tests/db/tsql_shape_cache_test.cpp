@@ -74,6 +74,48 @@ TEST(TsqlShapeCache, SecondStatementOfAShapeGetsItsOwnLiteralsBack) {
   }
 }
 
+// Single statements are planned without tokenising when nothing in them
+// could be rewritten; a word that only looks like a keyword (in a value, in
+// a longer name) must send the text down the full planner, never past it.
+TEST(TsqlShapeCache, PlainStatementsPlanAsTheFullPlannerDoes) {
+  const std::string cases[] = {
+      "  select * from Child where 儿童内码='320102010001'\r\n",
+      "insert into child values('a',NULL,1,'2024-05-01 08:00','O''Neil -- not a comment')",
+      "update child set 儿童姓名='top',备注='1+1' where 儿童内码='x'",
+      "delete from child_jj where 儿童内码 = N'x'",
+      "delete from child_jj where 儿童内码 = 'x'; delete from t",
+      "update t set a='x' where b in (select c from u)",
+      "select a from t where b='if' and c='end'",
+      "select lengthy, topmost, 儿top from t",
+      "select a from t -- trailing",
+      "select a /* c */ from t",
+      "select a from t where b=1)",
+      "update t set a=(1",
+      "select\ta\nfrom t",
+      "Update Rqbz set 发生日期='2024-05-01',最新下载='1' where 日期标志='ChildDown'",
+      "begin tran",
+      "selectx from t",
+      "select [top] from \"with\" where a='x'",
+      "select a from t where b='it''s; fine -- really' and c=\"d\"\"+\"",
+      "insert into child values('a'\n,n'b')",
+      "select a from [t]]+x]",
+      "update t set a='x\0y'"s,
+      "'select' from t",
+      "",
+      "   ",
+  };
+  for (const std::string& sql : cases) {
+    std::vector<SqliteStep> want;
+    try {
+      want = planTsqlForSqliteUncached(sql);
+    } catch (const Error&) {
+      EXPECT_THROW(planTsqlForSqlite(sql), Error) << sql;
+      continue;
+    }
+    expectSamePlan(planTsqlForSqlite(sql), want, sql);
+  }
+}
+
 TEST(TsqlShapeCache, BatchesItCannotRunFailEveryTime) {
   for (const char* sql : {"IF (select 1)=1 BEGIN update t set a='x'", "IF (select 1)=1 BEGIN update t set a='y'"})
     EXPECT_THROW(planTsqlForSqlite(sql), Error) << sql;

@@ -44,6 +44,13 @@ class Cursor {
   virtual bool isNull(std::size_t column) const = 0;
   // The value's text form as the database returns it; null reads as empty.
   virtual std::string text(std::size_t column) const = 0;
+  // The same text without a copy where the backend can lend it: the view
+  // stays valid until the next call on this cursor. `scratch` holds the text
+  // where the backend cannot; pass the same string again and it is reused.
+  virtual std::string_view textView(std::size_t column, std::string& scratch) const {
+    scratch = text(column);
+    return scratch;
+  }
   virtual std::int64_t integer(std::size_t column) const = 0;
   virtual double real(std::size_t column) const = 0;
   virtual bool boolean(std::size_t column) const = 0;
@@ -51,7 +58,8 @@ class Cursor {
 
   std::size_t columnCount() const { return columns().size(); }
   // Index of the named column, or -1 when the result has no such column.
-  int findColumn(std::string_view name) const;
+  // A backend may answer without building the whole column list.
+  virtual int findColumn(std::string_view name) const;
   // Index of the named column; throws db::Error when missing.
   std::size_t column(std::string_view name) const;
 

@@ -53,9 +53,11 @@ std::string localAndServerDetail(const db::Cursor& server, const ServerCaseColum
          " 服务器接种针次：" + server.text(cols.doses);
 }
 
-// A missing date, number or boolean is written as NULL, never as ''.
-std::string valueSql(const db::Cursor& server, std::size_t i) {
-  return localdb::ValueLiteral(server.columns()[i].type, server.isNull(i), server.text(i));
+// A missing date, number or boolean is written as NULL, never as ''. The
+// value is read in place: this runs for every column of every case.
+void appendValueSql(std::string& sql, const db::Cursor& server, std::size_t i, std::string& scratch) {
+  const bool isNull = server.isNull(i);
+  localdb::appendValueLiteral(sql, server.columns()[i].type, isNull, server.textView(i, scratch));
 }
 
 // The local copy keeps the upload time to the minute only. A text the date
@@ -80,6 +82,7 @@ std::string movedOutLine(const db::Cursor& server, const ServerCaseColumns& cols
 std::string mergeStatement(const db::Cursor& server, const ServerCaseColumns& cols, const LocalCase& local,
                            bool movedOut) {
   const auto& columns = server.columns();
+  std::string scratch;
   std::string sql = local.exists ? "update child set " : "insert into child values(";
   sql.reserve(4096);
   // Appended piece by piece: this runs once per case over every column.
@@ -103,7 +106,7 @@ std::string mergeStatement(const db::Cursor& server, const ServerCaseColumns& co
       }
     } else {
       name(i);
-      sql += valueSql(server, i);
+      appendValueSql(sql, server, i, scratch);
       sql += ',';
     }
   }

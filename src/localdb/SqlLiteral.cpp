@@ -23,12 +23,16 @@ std::string SqlLiteralBody(std::string_view text) {
   return out;
 }
 
-std::string SqlLiteral(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 4);
+void appendSqlLiteral(std::string& out, std::string_view text) {
   out += '\'';
   appendBody(out, text);
   out += '\'';
+}
+
+std::string SqlLiteral(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 4);
+  appendSqlLiteral(out, text);
   return out;
 }
 

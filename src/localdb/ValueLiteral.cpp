@@ -16,9 +16,17 @@ bool isBlank(std::string_view text) {
 
 bool isTypedColumn(db::ColumnType type) { return type != db::ColumnType::Text && type != db::ColumnType::Unknown; }
 
+void appendValueLiteral(std::string& out, db::ColumnType type, bool isNull, std::string_view text) {
+  if (isTypedColumn(type) && (isNull || isBlank(text)))
+    out += "NULL";
+  else
+    appendSqlLiteral(out, text);
+}
+
 std::string ValueLiteral(db::ColumnType type, bool isNull, std::string_view text) {
-  if (isTypedColumn(type) && (isNull || isBlank(text))) return "NULL";
-  return SqlLiteral(text);
+  std::string out;
+  appendValueLiteral(out, type, isNull, text);
+  return out;
 }
 
 }  // namespace casesync::localdb

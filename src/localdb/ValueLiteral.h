@@ -22,5 +22,7 @@ bool isTypedColumn(db::ColumnType type);
 // declared type says date may still hold '' on a backend that stores
 // anything), else SqlLiteral(text).
 std::string ValueLiteral(db::ColumnType type, bool isNull, std::string_view text);
+// The same, appended to `out`.
+void appendValueLiteral(std::string& out, db::ColumnType type, bool isNull, std::string_view text);
 
 }  // namespace casesync::localdb

@@ -112,7 +112,8 @@ std::string forwardStatement(const ForwardLayout& layout, const ForwardCase& rec
       else if (i != layout.id())
         setList.append(name).append(" = '").append(body).append("',");
     }
-    valuesList.append(localdb::ValueLiteral(layout.type(i), !value, plain)).append(",");
+    localdb::appendValueLiteral(valuesList, layout.type(i), !value, plain);
+    valuesList += ',';
   }
   if (!setList.empty()) setList.pop_back();        // the last ","
   if (!valuesList.empty()) valuesList.pop_back();  // the last ","

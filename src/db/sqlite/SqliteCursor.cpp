@@ -5,6 +5,7 @@
 #include "db/ValueText.h"
 #include "db/sqlite/SqliteBackend.h"
 #include "db/sqlite/SqliteColumnType.h"
+#include "text/AsciiCase.h"
 
 namespace casesync::db::sqlite {
 
@@ -20,19 +21,38 @@ SqliteCursor::SqliteCursor(SqliteBackend& connection, SqliteStatement statement,
     : connection_(connection),
       statement_(std::move(statement)),
       state_(firstStep == SQLITE_ROW ? State::FirstRowWaiting : State::Done) {
+  storage_.assign(static_cast<std::size_t>(::sqlite3_column_count(statement_.get())), -1);
+}
+
+const std::vector<ColumnInfo>& SqliteCursor::columns() const {
+  if (columnsBuilt_) return columns_;
   sqlite3_stmt* s = statement_.get();
-  const int n = ::sqlite3_column_count(s);
-  columns_.reserve(static_cast<std::size_t>(n));
-  storage_.assign(static_cast<std::size_t>(n), -1);
-  for (int c = 0; c < n; ++c) {
-    const char* name = ::sqlite3_column_name(s, c);
-    const char* declared = ::sqlite3_column_decltype(s, c);
+  columns_.reserve(storage_.size());
+  for (std::size_t c = 0; c < storage_.size(); ++c) {
+    const int i = static_cast<int>(c);
+    const char* name = ::sqlite3_column_name(s, i);
+    const char* declared = ::sqlite3_column_decltype(s, i);
     ColumnType type = declared ? columnTypeFromDeclared(declared) : ColumnType::Unknown;
-    // An expression has no declared type; its first value tells what it yields.
+    // An expression has no declared type; the value in the row at hand tells
+    // what it yields (the first row, for every caller that asks before
+    // moving on).
     if (type == ColumnType::Unknown && state_ == State::FirstRowWaiting)
-      type = columnTypeFromStorage(::sqlite3_column_type(s, c));
+      type = columnTypeFromStorage(::sqlite3_column_type(s, i));
+    else if (type == ColumnType::Unknown && state_ == State::OnRow)
+      type = columnTypeFromStorage(storage(c));
     columns_.push_back(ColumnInfo{name ? name : "", type});
   }
+  columnsBuilt_ = true;
+  return columns_;
+}
+
+int SqliteCursor::findColumn(std::string_view name) const {
+  if (columnsBuilt_) return Cursor::findColumn(name);
+  for (std::size_t c = 0; c < storage_.size(); ++c) {
+    const char* own = ::sqlite3_column_name(statement_.get(), static_cast<int>(c));
+    if (own && text::equalsIgnoringAsciiCase(own, name)) return static_cast<int>(c);
+  }
+  return -1;
 }
 
 bool SqliteCursor::next() {
@@ -66,13 +86,20 @@ int SqliteCursor::storage(std::size_t column) const {
 bool SqliteCursor::isNull(std::size_t column) const { return storage(column) == SQLITE_NULL; }
 
 std::string SqliteCursor::text(std::size_t column) const {
+  std::string unused;
+  return std::string(textView(column, unused));
+}
+
+// SQLite keeps the value's text until the next step or the next conversion
+// of that column, which is what the interface promises.
+std::string_view SqliteCursor::textView(std::size_t column, std::string&) const {
   const int s = storage(column);
   if (s == SQLITE_NULL) return {};
   const int c = static_cast<int>(column);
   const void* p = s == SQLITE_BLOB ? ::sqlite3_column_blob(statement_.get(), c)
                                    : static_cast<const void*>(::sqlite3_column_text(statement_.get(), c));
   const int bytes = ::sqlite3_column_bytes(statement_.get(), c);
-  return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(bytes)) : std::string();
+  return p ? std::string_view(static_cast<const char*>(p), static_cast<std::size_t>(bytes)) : std::string_view();
 }
 
 std::int64_t SqliteCursor::integer(std::size_t column) const {
@@ -116,7 +143,7 @@ bool SqliteCursor::boolean(std::size_t column) const {
 Value SqliteCursor::value(std::size_t column) const {
   const int s = storage(column);
   if (s == SQLITE_NULL) return Value();
-  if (columns_[column].type == ColumnType::Boolean) return Value(boolean(column));
+  if (columns()[column].type == ColumnType::Boolean) return Value(boolean(column));
   if (s == SQLITE_INTEGER) return Value(integer(column));
   if (s == SQLITE_FLOAT) return Value(real(column));
   return Value(text(column));

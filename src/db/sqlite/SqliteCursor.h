@@ -20,17 +20,20 @@ class SqliteCursor final : public Cursor {
   // `statement` has been stepped once; `firstStep` is that step's result (SQLITE_ROW or SQLITE_DONE).
   SqliteCursor(SqliteBackend& connection, SqliteStatement statement, int firstStep);
 
-  const std::vector<ColumnInfo>& columns() const override { return columns_; }
+  const std::vector<ColumnInfo>& columns() const override;
+  int findColumn(std::string_view name) const override;
   bool next() override;
 
   bool isNull(std::size_t column) const override;
   std::string text(std::size_t column) const override;
+  std::string_view textView(std::size_t column, std::string& scratch) const override;
   std::int64_t integer(std::size_t column) const override;
   double real(std::size_t column) const override;
   bool boolean(std::size_t column) const override;
   Value value(std::size_t column) const override;
 
   using Cursor::boolean;
+  using Cursor::findColumn;
   using Cursor::integer;
   using Cursor::isNull;
   using Cursor::real;
@@ -43,7 +46,10 @@ class SqliteCursor final : public Cursor {
 
   SqliteBackend& connection_;
   SqliteStatement statement_;
-  std::vector<ColumnInfo> columns_;
+  // Built when first asked for: a look-up by key that reads three columns of
+  // a wide row by name has no use for the names and types of all of them.
+  mutable std::vector<ColumnInfo> columns_;
+  mutable bool columnsBuilt_ = false;
   mutable std::vector<int> storage_;  // -1: not read yet in this row
   State state_;
 };

@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 
+#include "AppServerProcess.h"
 #include "config/Scramble.h"
 #include "doctor/Doctor.h"
 #include "fixtures/SampleDatabases.h"
@@ -16,6 +17,7 @@
 #include "support/SqliteFile.h"
 #include "support/TempDir.h"
 #include "text/SettableClock.h"
+#include "text/SystemClock.h"
 
 namespace casesync::doctor {
 namespace {
@@ -70,9 +72,10 @@ class DemoSetUp {
   }
   void onServer(const std::string& sql) const { testsupport::openSqliteFile(dir.file("server.db"))->execute(sql); }
 
-  CheckReport run() const {
+  CheckReport run() const { return run(clock); }
+  CheckReport run(const text::Clock& now) const {
     const DoctorSetup setup{config::ConfigFile::inHostDir(dir.path()), kUnit,
-                            testsupport::sqliteConnectionString(dir.file("local.db")), identity, clock};
+                            testsupport::sqliteConnectionString(dir.file("local.db")), identity, now};
     return runDoctor(setup);
   }
 
@@ -175,6 +178,55 @@ TEST(Doctor, FindsEachFaultWithItsRemedy) {
     EXPECT_THAT(found->remedy, HasSubstr(fault.remedy));
     EXPECT_EQ(report.exitStatus(), fault.verdict == Verdict::Fail ? 1 : 0) << printed(report);
   }
+}
+
+// The first line about `subject` with `verdict`, or null.
+const CheckLine* lineAbout(const CheckReport& report, std::string_view subject, Verdict verdict) {
+  for (const CheckLine& line : report.lines())
+    if (line.subject == subject && line.verdict == verdict) return &line;
+  return nullptr;
+}
+
+TEST(Doctor, AppServerAnswersAcceptsTheTokenAndKeepsTime) {
+  const DemoSetUp demo;
+  testsupport::AppServerProcess server({.db = demo.dir.file("server.db"),
+                                       .token = "unit-token",
+                                       .name = "",
+                                       .log = demo.dir.file("appserver.log"),
+                                       .extraArgs = {}});
+  const auto configure = [&](int port, const std::string& token) {
+    demo.writeIni(replaced(demoIni(), "SrvConType=0", "SrvConType=1\r\nServerAddr=127.0.0.1\r\nServerPort=" +
+                                                          std::to_string(port) + "\r\nToken=" + token));
+  };
+  const text::SystemClock now;
+  configure(server.port(), "unit-token");
+  CheckReport report = demo.run(now);
+  EXPECT_EQ(report.exitStatus(), 0) << printed(report);
+  EXPECT_NE(lineAbout(report, "application server", Verdict::Ok), nullptr) << printed(report);
+  EXPECT_NE(lineAbout(report, "application server clock", Verdict::Ok), nullptr) << printed(report);
+
+  // A computer whose clock still shows the day the sample cases were made.
+  report = demo.run(demo.clock);
+  const CheckLine* skew = lineAbout(report, "application server clock", Verdict::Warn);
+  ASSERT_NE(skew, nullptr) << printed(report);
+  EXPECT_THAT(skew->remedy, HasSubstr("clocks"));
+
+  configure(server.port(), "another-unit's-token");
+  report = demo.run(now);
+  const CheckLine* refused = lineAbout(report, "application server", Verdict::Fail);
+  ASSERT_NE(refused, nullptr) << printed(report);
+  EXPECT_THAT(refused->finding, HasSubstr("refused the unit's token"));
+  EXPECT_THAT(refused->remedy, HasSubstr("[AppServer] Token"));
+  EXPECT_THAT(printed(report), Not(HasSubstr("another-unit's-token")));
+
+  const int port = server.port();
+  server.stop();
+  configure(port, "unit-token");
+  report = demo.run(now);
+  const CheckLine* silent = lineAbout(report, "application server", Verdict::Fail);
+  ASSERT_NE(silent, nullptr) << printed(report);
+  EXPECT_THAT(silent->finding, HasSubstr("no answer"));
+  EXPECT_THAT(silent->remedy, HasSubstr("start casesync-appserver"));
 }
 
 TEST(Doctor, ChangesNoFileAndCreatesNoDatabase) {

@@ -161,6 +161,17 @@ TEST(Doctor, FindsEachFaultWithItsRemedy) {
          d.onServer("DROP INDEX ix_OriginPos");
        },
        Verdict::Warn, "server KvDown: indexes", "ix_NowPos is missing", "CREATE INDEX ix_NowPos"},
+      {"dial-up line without its phone-book entry",
+       [](const DemoSetUp& d) {
+         d.writeIni(replaced(demoIni(), "FileType=", "FileType=telphone") + "[DialUp]\r\nphone=5550001;\r\n");
+       },
+       Verdict::Fail, "phone book", "no entry TARNWELL", "add the entry TARNWELL"},
+      {"internet line whose required client program is missing",
+       [](const DemoSetUp& d) {
+         d.writeIni(replaced(demoIni(), "FileType=", "FileType=INTERNET") +
+                    "[Internet]\r\nClientPrgAuto=1\r\nClientPrgKind=APN\r\nClientPrgName=/nonexistent/apn\r\n");
+       },
+       Verdict::Fail, "client program", "/nonexistent/apn does not exist", "ClientPrgName"},
       {"server with only the first location index", [](const DemoSetUp& d) { d.onServer("DROP INDEX ix_OriginPos"); },
        Verdict::Fail, "server KvDown: indexes", "ix_OriginPos is missing", "CREATE INDEX ix_OriginPos"},
   };

@@ -4,9 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "AppServerProcess.h"
@@ -240,16 +243,25 @@ TEST(Doctor, AppServerAnswersAcceptsTheTokenAndKeepsTime) {
   EXPECT_THAT(silent->remedy, HasSubstr("start casesync-appserver"));
 }
 
+std::string bytesOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 TEST(Doctor, ChangesNoFileAndCreatesNoDatabase) {
   const DemoSetUp demo;
   demo.writeIni(replaced(demoIni(), "Data Source=city.db", "Data Source=missing-city.db"));
-  const auto before = std::filesystem::last_write_time(demo.dir.path() / "INI" / "KVINI.ini");
-  const std::uintmax_t localSize = std::filesystem::file_size(demo.dir.file("local.db"));
+  const std::filesystem::path ini = demo.dir.path() / "INI" / "KVINI.ini";
+  const auto iniWritten = std::filesystem::last_write_time(ini);
+  const std::string iniBefore = bytesOf(ini), localBefore = bytesOf(demo.dir.file("local.db")),
+                    serverBefore = bytesOf(demo.dir.file("server.db"));
   const CheckReport report = demo.run();
   EXPECT_THAT(printed(report), HasSubstr("FAIL server KvSvr_20: cannot connect"));
   EXPECT_FALSE(std::filesystem::exists(demo.dir.file("missing-city.db")));
-  EXPECT_EQ(std::filesystem::last_write_time(demo.dir.path() / "INI" / "KVINI.ini"), before);
-  EXPECT_EQ(std::filesystem::file_size(demo.dir.file("local.db")), localSize);
+  EXPECT_EQ(std::filesystem::last_write_time(ini), iniWritten);
+  EXPECT_EQ(bytesOf(ini), iniBefore);
+  EXPECT_EQ(bytesOf(demo.dir.file("local.db")), localBefore);
+  EXPECT_EQ(bytesOf(demo.dir.file("server.db")), serverBefore);
 }
 
 TEST(CheckReport, MasksEveryPasswordItIsGiven) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "appserver/SrvConType.h"
@@ -130,7 +131,7 @@ void checkNumbers(bool appServerMode, const config::ConfigReading& reading, Chec
   if (appServerMode) {
     number(s::ServerPort, 1, 65535);
   } else {
-    number(s::MaxCount, 1, 1'000'000);
+    number(s::MaxCount, 1, std::numeric_limits<int>::max());
     // A plain port; a scrambled one was checked with the scrambled values.
     const std::string port = reading.readRaw(s::KvUpPort);
     if (!port.empty() && config::isPlainConfiguration(reading.readRaw(s::KvUpDataSourceForDecision)) &&
@@ -148,7 +149,7 @@ void checkNumbers(bool appServerMode, const config::ConfigReading& reading, Chec
     report.warn("numbers", "[AppServer] DownType \"" + downType + "\" is neither 0 nor 1; it reads as 0",
                 "write 0 (exact unit code) or 1 (first eight characters)");
   const std::string lookBack = reading.ReadConfigString(s::DownLookBack);
-  if (present(reading, s::DownLookBack) && !isWholeNumber(lookBack, 0, 1'000'000))
+  if (present(reading, s::DownLookBack) && !isWholeNumber(lookBack, 0, std::numeric_limits<int>::max()))
     report.warn("numbers", "[AppServer] DownLookBack \"" + lookBack + "\" is not a number of minutes; it reads as " +
                                std::string(s::DownLookBack.defaultValue),
                 "write whole minutes, 0 or more");

@@ -164,6 +164,9 @@ TEST(Doctor, FindsEachFaultWithItsRemedy) {
          d.onServer("DROP INDEX ix_OriginPos");
        },
        Verdict::Warn, "server KvDown: indexes", "ix_NowPos is missing", "CREATE INDEX ix_NowPos"},
+      {"batch size that is not a number",
+       [](const DemoSetUp& d) { d.writeIni(replaced(demoIni(), "MaxCount=100", "MaxCount=1OO")); }, Verdict::Fail,
+       "numbers", "MaxCount", "whole number"},
       {"dial-up line without its phone-book entry",
        [](const DemoSetUp& d) {
          d.writeIni(replaced(demoIni(), "FileType=", "FileType=telphone") + "[DialUp]\r\nphone=5550001;\r\n");

@@ -9,9 +9,9 @@ namespace casesync::appserver {
 
 std::string TDmApp::GetSrvConType() const { return appserver::GetSrvConType(configFile_); }
 
-bool TDmApp::ConnectAppSrv(appserver::SocketApp& link) {
+void configureAppSrvLink(const config::ConfigFile& configFile, appserver::SocketApp& link) {
   namespace s = config::setting;
-  const config::ConfigReading settings = configFile_.open();
+  const config::ConfigReading settings = configFile.open();
   std::string address = settings.ReadConfigString(s::ServerAddr);
   std::string name = settings.ReadConfigString(s::ServerName);
   int port = settings.readNumber(s::ServerPort);
@@ -19,7 +19,7 @@ bool TDmApp::ConnectAppSrv(appserver::SocketApp& link) {
   const bool useTls = settings.ReadConfigString(s::AppServerUseTls) == "1";
   std::string caFile = settings.ReadConfigString(s::AppServerCaFile);
   if (!caFile.empty() && std::filesystem::path(caFile).is_relative())
-    caFile = (configFile_.hostDir() / caFile).lexically_normal().string();
+    caFile = (configFile.hostDir() / caFile).lexically_normal().string();
 
   link.close();
   link.setAddress(std::move(address));
@@ -27,6 +27,10 @@ bool TDmApp::ConnectAppSrv(appserver::SocketApp& link) {
   link.setPort(port);
   link.setToken(std::move(token));
   link.setTls(useTls, std::move(caFile));
+}
+
+bool TDmApp::ConnectAppSrv(appserver::SocketApp& link) {
+  configureAppSrvLink(configFile_, link);
   try {
     link.open();
     return true;

@@ -15,6 +15,12 @@
 
 namespace casesync::appserver {
 
+// Closes `link` and points it at [AppServer] ServerAddr, ServerName and
+// ServerPort, with the token of [AppServer] Token (which may be stored
+// scrambled), over TLS when [AppServer] UseTLS is 1. Does not open it. A
+// ServerPort that is not a whole number raises ConfigError.
+void configureAppSrvLink(const config::ConfigFile& configFile, appserver::SocketApp& link);
+
 class TDmApp {
  public:
   TDmApp(config::ConfigFile configFile, host::Dialogs& dialogs) : configFile_(std::move(configFile)), dialogs_(dialogs) {}
@@ -22,9 +28,7 @@ class TDmApp {
   // "1" for application-server mode, anything else for direct mode.
   std::string GetSrvConType() const;
 
-  // Closes the link, points it at [AppServer] ServerAddr, ServerName and
-  // ServerPort (with the token of [AppServer] Token, which may be stored
-  // scrambled; over TLS when [AppServer] UseTLS is 1) and opens it. On failure shows "远程服务器连接失败！" and returns
+  // configureAppSrvLink, then opens the link. On failure shows "远程服务器连接失败！" and returns
   // false. A ServerPort that is not a whole number raises ConfigError, which
   // reaches the caller.
   bool ConnectAppSrv(appserver::SocketApp& link);

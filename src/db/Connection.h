@@ -123,4 +123,11 @@ class Connection {
 std::unique_ptr<Connection> openConnection(std::string_view connectionString,
                                            std::chrono::seconds timeout = std::chrono::seconds(15));
 
+enum class Access { ReadWrite, ReadOnly };
+// The same for a caller that only looks: with Access::ReadOnly a SQLite file
+// is opened read-only (it must exist, nothing in it changes). ODBC data
+// sources are opened as usual; such a caller sends no statement that writes.
+std::unique_ptr<Connection> openConnection(std::string_view connectionString, std::chrono::seconds timeout,
+                                           Access access);
+
 }  // namespace casesync::db

@@ -18,9 +18,14 @@ bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(
 }  // namespace
 
 std::unique_ptr<Connection> openConnection(std::string_view connectionString, std::chrono::seconds timeout) {
+  return openConnection(connectionString, timeout, Access::ReadWrite);
+}
+
+std::unique_ptr<Connection> openConnection(std::string_view connectionString, std::chrono::seconds timeout,
+                                           Access access) {
   const ConnectionString parsed = ConnectionString::parse(connectionString);
   const std::string provider = parsed.providerName();
-  if (provider == "SQLITE") return openSqlite(parsed.get("Data Source"), timeout);
+  if (provider == "SQLITE") return openSqlite(parsed.get("Data Source"), timeout, access);
   // The SQL Server OLE DB providers of every generation, and ODBC data sources.
   if (startsWith(provider, "SQLOLEDB") || startsWith(provider, "MSOLEDBSQL") || startsWith(provider, "SQLNCLI") ||
       provider == "MSDASQL")

@@ -25,6 +25,9 @@ namespace casesync::db {
 // before it fails with HYT00. Throws db::Error 08001 when the file cannot be
 // opened or is not a database.
 std::unique_ptr<Connection> openSqlite(const std::string& path, std::chrono::seconds timeout);
+// Access::ReadOnly: the file must exist, is never created or written, and its
+// journal mode is left as it is; a statement that writes fails.
+std::unique_ptr<Connection> openSqlite(const std::string& path, std::chrono::seconds timeout, Access access);
 
 // Wraps the host's open handle; never closes it. Throws db::Error 08001 for a null handle.
 std::unique_ptr<Connection> adoptSqlite(sqlite3* db);

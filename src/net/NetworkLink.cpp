@@ -95,20 +95,28 @@ bool NetworkLink::tryOpen(Twin twin, const ConnectionTest& test) {
   return true;
 }
 
+std::optional<ClientProgram> requiredClientProgram(const config::ConfigFile& configFile,
+                                                   const config::ConfigReading& settings) {
+  if (settings.ReadConfigString(s::ClientPrgAuto) != "1") return std::nullopt;
+  ClientProgram program;
+  program.vpn = config::isVpnClientKind(settings.ReadConfigString(s::ClientPrgKind));
+  if (program.vpn) {
+    const std::string folder = platform::Registry::configured(configFile).readString(config::VpnInstallationDir);
+    const bool gui = settings.ReadConfigString(s::VPNMode) == "1";
+    program.path = folder + (gui ? kVpnGuiClient : kVpnServiceClient);
+  } else {
+    program.path = settings.ReadConfigString(s::ClientPrgName);
+  }
+  program.exists = clientProgramExists(program.path);
+  return program;
+}
+
 bool NetworkLink::internetLinkUp(const ConnectionTest& test) {
   const config::ConfigReading settings = configFile_.open();
-  if (settings.ReadConfigString(s::ClientPrgAuto) == "1") {
-    if (config::isVpnClientKind(settings.ReadConfigString(s::ClientPrgKind))) {
-      const std::string folder = platform::Registry::configured(configFile_).readString(config::VpnInstallationDir);
-      const bool gui = settings.ReadConfigString(s::VPNMode) == "1";
-      if (!clientProgramExists(folder + (gui ? kVpnGuiClient : kVpnServiceClient))) {
-        dialogs_.showMessage(kVpnClientMissing, kWarning, host::MessageIcon::Error);
-        return false;
-      }
-    } else if (!clientProgramExists(settings.ReadConfigString(s::ClientPrgName))) {
-      dialogs_.showMessage(kApnClientMissing, kWarning, host::MessageIcon::Error);
-      return false;
-    }
+  if (const std::optional<ClientProgram> client = requiredClientProgram(configFile_, settings);
+      client && !client->exists) {
+    dialogs_.showMessage(client->vpn ? kVpnClientMissing : kApnClientMissing, kWarning, host::MessageIcon::Error);
+    return false;
   }
   if (settings.readDecoded(s::KvUpDataSource).empty()) {
     dialogs_.showMessage(kInvalidAddress, kWarning, host::MessageIcon::Error);

@@ -16,6 +16,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "config/ConfigFile.h"
 #include "host/Dialogs.h"
@@ -29,6 +31,18 @@ inline constexpr const char* kVpnClientMissing = "没有找到VPN客户端程序
 inline constexpr const char* kApnClientMissing = "没有找到APN客户端程序！";
 inline constexpr const char* kInvalidAddress = "无效的IP地址！请先进行连接属性设置！";
 inline constexpr const char* kDatabaseConnectionFailed = "数据库连接失败！";
+
+// The client program an internet line requires before it counts as up
+// ([Internet] ClientPrgAuto "1"): the VPN client below the folder the
+// registry names, or the program ClientPrgName names. None when no client
+// program is required.
+struct ClientProgram {
+  bool vpn = false;
+  std::string path;  // as configured, backslashes and all
+  bool exists = false;
+};
+std::optional<ClientProgram> requiredClientProgram(const config::ConfigFile& configFile,
+                                                   const config::ConfigReading& settings);
 
 // What the link needs of the platform: the remote-access service, a screen
 // for the dial-up windows, and the waits and draws of those windows.

@@ -32,5 +32,6 @@ int runScramble(Arguments args, std::ostream& out, std::ostream& err);
 int runUnscramble(Arguments args, std::ostream& out, std::ostream& err);
 int runRun(Arguments args, std::ostream& out, std::ostream& err);
 int runStatus(Arguments args, std::ostream& out, std::ostream& err);
+int runDoctor(Arguments args, std::ostream& out, std::ostream& err);
 
 }  // namespace casesync::cli

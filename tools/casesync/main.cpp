@@ -23,6 +23,9 @@ constexpr std::array kSubcommands{
                "--host-dir DIR --unit CODE [--rights N] [--local CONNSTR] [--state all|ok|failed] [--days N] [--pdf FILE]",
                "list the transfer status of the unit and the units below it (see casesync status --help)",
                casesync::cli::runStatus, casesync::cli::ExitFailed},
+    Subcommand{"doctor", "--host-dir DIR [--unit CODE] [--local CONNSTR]",
+               "check the configuration, databases, servers and line a run needs, changing nothing",
+               casesync::cli::runDoctor, casesync::cli::ExitFailed},
 };
 
 void printHelp(std::ostream& out) {

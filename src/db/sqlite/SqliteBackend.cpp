@@ -34,9 +34,15 @@ int busyMilliseconds(std::chrono::seconds timeout) {
 }  // namespace
 
 std::unique_ptr<Connection> openSqlite(const std::string& path, std::chrono::seconds timeout) {
+  return openSqlite(path, timeout, Access::ReadWrite);
+}
+
+std::unique_ptr<Connection> openSqlite(const std::string& path, std::chrono::seconds timeout, Access access) {
   if (path.empty()) throwRecord("08001", "no SQLite database file named (Data Source is empty)");
+  const bool readOnly = access == Access::ReadOnly;
   sqlite3* raw = nullptr;
-  int rc = ::sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = ::sqlite3_open_v2(path.c_str(), &raw, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
   auto db = sqlite::SqliteDatabase::owning(raw);
   auto failOpen = [&](int code) {
     ErrorRecord r = sqliteErrorRecord(code, raw ? ::sqlite3_errmsg(raw) : ::sqlite3_errstr(code), true);
@@ -47,7 +53,8 @@ std::unique_ptr<Connection> openSqlite(const std::string& path, std::chrono::sec
   ::sqlite3_extended_result_codes(raw, 1);
   ::sqlite3_busy_timeout(raw, busyMilliseconds(timeout));
   // The first statement reads the file: a file that is no database fails here, while opening.
-  rc = ::sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  // A reader leaves the journal mode as it found it.
+  rc = ::sqlite3_exec(raw, readOnly ? "PRAGMA schema_version" : "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) failOpen(::sqlite3_extended_errcode(raw));
   return std::make_unique<sqlite::SqliteBackend>(std::move(db));
 }

@@ -1,0 +1,93 @@
+// `casesync doctor`: checks an installation without changing it and prints
+// one line per check — OK, WARN or FAIL, and what to do about a WARN or FAIL.
+#include <filesystem>
+#include <string>
+
+#include "LocalDatabase.h"
+#include "Subcommand.h"
+#include "doctor/Doctor.h"
+#include "net/LocalIdentity.h"
+#include "text/SystemClock.h"
+
+namespace casesync::cli {
+
+namespace {
+
+constexpr const char* kDoctorHelp = R"(usage: casesync doctor --host-dir DIR [--unit CODE] [--local CONNSTR]
+
+Checks what a synchronisation run needs and prints one line per check:
+OK, WARN or FAIL, and for WARN and FAIL what to do about it. Changes no file
+and no row: databases are opened read-only where they allow it and only read.
+
+  --host-dir DIR    folder of the host program, with INI/KVINI.ini below it
+  --unit CODE       code of the running unit: also look for its Department row
+  --local CONNSTR   the local database (default: Provider=SQLite;Data Source=local.db
+                    in DIR)
+  --help            this text
+
+Exit status: 0 when no check failed (warnings allowed), 1 when one did,
+64 on a usage error.
+)";
+
+struct DoctorOptions {
+  std::filesystem::path hostDir;
+  std::string unit;
+  std::string local;
+  bool help = false;
+};
+
+std::string parseOptions(Arguments args, DoctorOptions& options) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string arg(args[i]);
+    const auto value = [&](std::string& out) -> bool {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return false;
+      out = std::string(args[++i]);
+      return true;
+    };
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--host-dir") {
+      if (!value(v)) return "--host-dir needs a folder";
+      options.hostDir = v;
+    } else if (arg == "--unit") {
+      if (!value(v)) return "--unit needs a unit code";
+      options.unit = v;
+    } else if (arg == "--local") {
+      if (!value(v)) return "--local needs a connection string";
+      options.local = v;
+    } else {
+      return "unknown argument '" + arg + "'";
+    }
+  }
+  if (!options.help && options.hostDir.empty()) return "--host-dir is required";
+  return {};
+}
+
+}  // namespace
+
+int runDoctor(Arguments args, std::ostream& out, std::ostream& err) {
+  DoctorOptions options;
+  if (const std::string problem = parseOptions(args, options); !problem.empty()) {
+    err << "casesync doctor: " << problem << "\ntry 'casesync doctor --help'\n";
+    return ExitUsage;
+  }
+  if (options.help) {
+    out << kDoctorHelp;
+    return ExitOk;
+  }
+  if (!std::filesystem::is_directory(options.hostDir)) {
+    err << "casesync doctor: --host-dir '" << options.hostDir.string() << "' is not a folder\n";
+    return ExitUsage;
+  }
+  const net::LocalIdentity identity;
+  const text::SystemClock clock;
+  const doctor::DoctorSetup setup{config::ConfigFile::inHostDir(options.hostDir), options.unit,
+                                  options.local.empty() ? defaultLocalConnection(options.hostDir) : options.local,
+                                  identity, clock};
+  const doctor::CheckReport report = doctor::runDoctor(setup);
+  report.print(out);
+  return report.exitStatus();
+}
+
+}  // namespace casesync::cli

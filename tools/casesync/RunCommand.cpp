@@ -159,7 +159,11 @@ int runRun(Arguments args, std::ostream& out, std::ostream& err) {
   };
 
   const std::unique_ptr<db::Connection> local = openLocalDatabase("run", options.local, err);
-  if (!local) return finish({transfer::RunOutcome::Interrupted, "the local database could not be opened"});
+  if (!local) {
+    transfer::HeadlessResult unopened;  // interrupted before the window existed
+    unopened.error = "the local database could not be opened";
+    return finish(unopened);
+  }
 
   ConsoleView view(out, err, options.answers, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1);
   host::ConfigHostServices host(options.hostDir, host::ShareData{options.unit, static_cast<std::uint8_t>(options.rights)});

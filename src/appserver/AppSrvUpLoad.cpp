@@ -238,7 +238,7 @@ void AppServerUpload::reportRefused(const appserver::RemoteDataset::ApplyResult&
 
 void AppServerUpload::reject(std::size_t r, const std::string& prefix) {
   appserver::LineFile(ctx_.hostDir() / kRejectedFile).append(prefix + description(r));
-  if (rejectedIds_.insert(cdsTp_.value(r, cdsTp_.field(child::Id)).toText()).second) ctx_.summary().failed();
+  ctx_.summary().failed();
   ctx_.noteStepFailure();  // the case stays pending
 }
 

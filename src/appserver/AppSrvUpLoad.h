@@ -19,7 +19,6 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -71,8 +70,6 @@ class AppServerUpload {
   std::string idList_;  // ",'id3','id2','id1'": the newest case first
   std::vector<std::size_t> sent_;  // batch rows of the cases posted, in the order they go to the server
   int batchCounter_ = 0;
-  // A case rejected in every pass counts once as failed in the summary.
-  std::set<std::string> rejectedIds_;
 };
 
 // The step as the run calls it: one AppServerUpload, run.

@@ -148,8 +148,9 @@ std::unique_ptr<db::Cursor> DownloadRun::openQuery(const std::string& sql, std::
 void DownloadRun::failOpen(bool raised) {
   ctx_.view().showMessage("数据库连接超时，请稍候重试！！！", "提示", host::MessageIcon::Error);
   if (!raised) ctx_.logNote("本次连接失败...");
-  log_.listStamped(" 数据库连接超时，请稍候重试！！！");
-  ctx_.summary().failureLine(" 数据库连接超时，请稍候重试！！！");
+  constexpr std::string_view line = " 数据库连接超时，请稍候重试！！！";
+  log_.listStamped(line);
+  ctx_.summary().failureLine(line);
   ctx_.state.UploadAllowed = false;
   ctx_.noteStepFailure();
 }
@@ -191,8 +192,9 @@ void DownloadRun::run() {
   const std::optional<bool> indexed = probeIndex();
   if (!indexed) {
     // The run may still upload: nothing was read, nothing was changed.
-    log_.both(" 打开本地数据库出错,退出上传下载.");
-    ctx_.summary().failureLine(" 打开本地数据库出错,退出上传下载.");
+    constexpr std::string_view line = " 打开本地数据库出错,退出上传下载.";
+    log_.both(line);
+    ctx_.summary().failureLine(line);
     ctx_.noteStepFailure();
     return;
   }

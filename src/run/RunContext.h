@@ -1,9 +1,9 @@
 // RunContext: everything a step of a synchronisation run may use, and
 // nothing of the window around it — the run's state (RunState), the message
-// log and its failure mark, the run's summary, the step-facing screen (StepView: gauge, message
-// boxes, let pending messages run), the host's local connection, the
-// upper-level connection KVServer, the host services, the clock and the
-// host program's folder.
+// log and its failure mark, the run's summary (RunRecorder), the step-facing
+// screen (StepView: gauge, message boxes, let pending messages run), the
+// host's local connection, the upper-level connection KVServer, the host
+// services, the clock and the host program's folder.
 //
 // It lives in a folder of its own, below the steps and above the host
 // contracts, because it is neither a contract the host fulfils (src/host) nor

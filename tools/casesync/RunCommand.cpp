@@ -142,13 +142,14 @@ int runRun(Arguments args, std::ostream& out, std::ostream& err) {
   std::optional<SummaryFile> summaryFile;
   if (!options.summaryJson.empty()) {
     summaryFile.emplace(options.summaryJson);
-    if (const std::string problem = summaryFile->prepare(); !problem.empty()) return usage(err, "--summary-json: " + problem);
+    if (const std::string problem = summaryFile->prepare(); !problem.empty())
+      return usage(err, "--summary-json: " + problem);
   }
   // The exit status, once the summary (when asked for) is written.
   const auto finish = [&](const transfer::HeadlessResult& result) {
     int status = static_cast<int>(result.outcome);
     if (!summaryFile) return status;
-    const RunReport report{start,  std::chrono::system_clock::now(), options.unit, result.appServerMode,
+    const RunReport report{start, std::chrono::system_clock::now(), options.unit, result.appServerMode,
                            summaryLineKind(options.hostDir), result.summary, result.error, status};
     if (const std::string problem = summaryFile->commit(summaryJson(report)); !problem.empty()) {
       err << "casesync run: the summary was not written: " << problem << "\n";

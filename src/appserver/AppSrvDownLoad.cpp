@@ -125,7 +125,9 @@ class PageMerger {
       else
         db::insertRow(ctx_.local(), localdb::table::Child, columns, values);
       ++merged_;
+      ctx_.summary().written();
     } catch (const std::exception&) {
+      ctx_.summary().failed();
       // A row the local database refuses is left for the next download.
     }
   }
@@ -139,6 +141,7 @@ class PageMerger {
 }  // namespace
 
 void AppSrvDownLoad(run::RunContext& ctx, appserver::SocketApp& socketApp) {
+  const run::StepRecording recording(ctx.summary(), run::step::AppServerDownload);
   auto& view = ctx.view();
   if (!socketApp.connected()) {
     try {
@@ -147,8 +150,7 @@ void AppSrvDownLoad(run::RunContext& ctx, appserver::SocketApp& socketApp) {
     }
     if (!socketApp.connected()) {
       ctx.logEmpty();
-      ctx.logStamped("  连接服务器失败!");
-      ctx.noteStepFailure();
+      ctx.failStamped("  连接服务器失败!");
       return;
     }
   }
@@ -171,16 +173,14 @@ void AppSrvDownLoad(run::RunContext& ctx, appserver::SocketApp& socketApp) {
     try {
       data = appserver::GetChildData(socketApp, command);
     } catch (const std::exception&) {
-      ctx.logStamped("  下载儿童个案数据远程服务器出错,退出下载...");
-      ctx.noteStepFailure();
+      ctx.failStamped("  下载儿童个案数据远程服务器出错,退出下载...");
       return;
     }
     MemDataset page;
     page.load(std::move(data.packet));
     const std::int64_t n = data.count;
     if (static_cast<std::int64_t>(page.recordCount()) != n) {
-      ctx.logStamped("  下载的数据不正确,请重新下载!");
-      ctx.noteStepFailure();
+      ctx.failStamped("  下载的数据不正确,请重新下载!");
       return;
     }
     if (n == 0) {
@@ -192,6 +192,7 @@ void AppSrvDownLoad(run::RunContext& ctx, appserver::SocketApp& socketApp) {
     }
     view.processMessages();
     ctx.logStamped("  已下载 " + std::to_string(n) + "条更新数据。");
+    ctx.summary().read(n);
     view.setProgress(0);
     view.setProgressMax(static_cast<int>(page.recordCount()));
     view.setProgressVisible(true);

@@ -1,5 +1,6 @@
 #include "appserver/AppSrvUpLoad.h"
 
+#include <charconv>
 #include <filesystem>
 
 #include "appserver/AppSrvStatements.h"
@@ -11,6 +12,7 @@
 #include "localdb/LocalStatements.h"
 #include "localdb/StatusCodes.h"
 #include "localdb/Tables.h"
+#include "text/Blanks.h"
 #include "text/Calendar.h"
 #include "text/DateTimeText.h"
 
@@ -30,6 +32,14 @@ bool laterThanLastDownload(run::RunContext& ctx, const std::string& uploadTime) 
   } catch (const std::exception&) {
     return true;
   }
+}
+
+// The count as the local database gave it; text that is no number counts none.
+std::int64_t countOf(std::string_view total) {
+  std::int64_t n = 0;
+  const std::string_view t = text::trimmed(total);
+  const std::from_chars_result read = std::from_chars(t.data(), t.data() + t.size(), n);
+  return read.ec == std::errc() ? n : 0;
 }
 
 }  // namespace
@@ -60,6 +70,7 @@ void AppServerUpload::run() {
     return;
   }
   ctx_.logNote("查询到共有" + total + "(条)儿童个案信息,需要上传.");
+  ctx_.summary().read(countOf(total));
 
   lastId_.clear();
   batchCounter_ = 0;
@@ -227,6 +238,7 @@ void AppServerUpload::reportRefused(const appserver::RemoteDataset::ApplyResult&
 
 void AppServerUpload::reject(std::size_t r, const std::string& prefix) {
   appserver::LineFile(ctx_.hostDir() / kRejectedFile).append(prefix + description(r));
+  ctx_.summary().failed();
   ctx_.noteStepFailure();  // the case stays pending
 }
 
@@ -284,6 +296,7 @@ bool AppServerUpload::AppSrvUpLoadCheck(const std::string& uploadTime, const std
         ctx_.failNote("更新儿童个案数据出错,退出上传下载.");
         break;
       }
+      ctx_.summary().written();
     }
     view.setProgressVisible(false);
     view.setLabel1Visible(false);
@@ -304,6 +317,7 @@ bool AppServerUpload::AppSrvUpLoadCheck(const std::string& uploadTime, const std
 }
 
 void AppSrvUpLoad(run::RunContext& ctx, appserver::SocketApp& socketApp) {
+  const run::StepRecording recording(ctx.summary(), run::step::AppServerUpload);
   AppServerUpload(ctx, socketApp).run();
 }
 

@@ -84,6 +84,7 @@ class DownloadRun {
 
 void DownloadRun::fail(std::string_view bothText) {
   log_.both(bothText);
+  ctx_.summary().failureLine(bothText);
   ctx_.state.UploadAllowed = false;
   ctx_.noteStepFailure();
 }
@@ -147,7 +148,9 @@ std::unique_ptr<db::Cursor> DownloadRun::openQuery(const std::string& sql, std::
 void DownloadRun::failOpen(bool raised) {
   ctx_.view().showMessage("数据库连接超时，请稍候重试！！！", "提示", host::MessageIcon::Error);
   if (!raised) ctx_.logNote("本次连接失败...");
-  log_.listStamped(" 数据库连接超时，请稍候重试！！！");
+  constexpr std::string_view line = " 数据库连接超时，请稍候重试！！！";
+  log_.listStamped(line);
+  ctx_.summary().failureLine(line);
   ctx_.state.UploadAllowed = false;
   ctx_.noteStepFailure();
 }
@@ -159,6 +162,7 @@ void DownloadRun::announce(std::int64_t count) {
   view.setProgressMax(static_cast<int>(count * 1.01));
   view.setProgressVisible(true);
   log_.both("，共有" + std::to_string(count) + "条数据需要更新");
+  ctx_.summary().read(count);
   ctx_.logNote("正在更新本地数据...");
 }
 
@@ -188,7 +192,9 @@ void DownloadRun::run() {
   const std::optional<bool> indexed = probeIndex();
   if (!indexed) {
     // The run may still upload: nothing was read, nothing was changed.
-    log_.both(" 打开本地数据库出错,退出上传下载.");
+    constexpr std::string_view line = " 打开本地数据库出错,退出上传下载.";
+    log_.both(line);
+    ctx_.summary().failureLine(line);
     ctx_.noteStepFailure();
     return;
   }
@@ -238,6 +244,7 @@ void DownloadRun::merge(db::Cursor& server) {
       localCase = lookUpLocalCase(local, id);
     } catch (const db::Error&) {
       fail(" 查询本地数据库超时，退出查询！！！");
+      ctx_.summary().failed();
       return;
     }
     if (!lookBack_.takes(server.text(cols.uploadTime), localCase.exists, server.text(modified), localCase.modified)) {
@@ -251,9 +258,11 @@ void DownloadRun::merge(db::Cursor& server) {
     if (!ctx_.ExecLocalSql(mergeStatement(server, cols, localCase, movedOut))) {
       ctx_.state.UploadAllowed = false;
       ctx_.failStamped(" 查询数据库超时，退出查询！！！");
+      ctx_.summary().failed();
       return;
     }
     ++merged;
+    ctx_.summary().written();
     DownloadChildJJ(serverConn, local, execLocal, id);
     std::string uniqueCode = server.text(cols.uniqueCode);
     // The record is a courtesy: when it cannot be written the download goes on.
@@ -286,6 +295,9 @@ bool DownloadRun::advance(db::Cursor& server, bool& more) {
 
 }  // namespace
 
-void DirectDownload::run() { DownloadRun(ctx_).run(); }
+void DirectDownload::run() {
+  const run::StepRecording recording(ctx_.summary(), run::step::Download);
+  DownloadRun(ctx_).run();
+}
 
 }  // namespace casesync::download

@@ -35,16 +35,19 @@ void RunContext::logTimeOnly(std::string_view text) {
 void RunContext::failStamped(std::string_view text) {
   logStamped(text);
   noteStepFailure();
+  summary_.failureLine(text);
 }
 
 void RunContext::failNote(std::string_view text) {
   logNote(text);
   noteStepFailure();
+  summary_.failureLine(text);
 }
 
 void RunContext::failTimeOnly(std::string_view text) {
   logTimeOnly(text);
   noteStepFailure();
+  summary_.failureLine(text);
 }
 
 }  // namespace casesync::run

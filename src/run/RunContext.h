@@ -1,9 +1,9 @@
 // RunContext: everything a step of a synchronisation run may use, and
 // nothing of the window around it — the run's state (RunState), the message
-// log and its failure mark, the step-facing screen (StepView: gauge, message
-// boxes, let pending messages run), the host's local connection, the
-// upper-level connection KVServer, the host services, the clock and the
-// host program's folder.
+// log and its failure mark, the run's summary (RunRecorder), the step-facing
+// screen (StepView: gauge, message boxes, let pending messages run), the
+// host's local connection, the upper-level connection KVServer, the host
+// services, the clock and the host program's folder.
 //
 // It lives in a folder of its own, below the steps and above the host
 // contracts, because it is neither a contract the host fulfils (src/host) nor
@@ -11,7 +11,7 @@
 // steps; a step needs nothing of the window beyond it.
 //
 // Ownership: borrows the local connection, the view, the host services and
-// the clock (all must outlive it); owns the state and KVServer.
+// the clock (all must outlive it); owns the state, the summary and KVServer.
 // User-interface thread only.
 #pragma once
 
@@ -23,6 +23,7 @@
 #include "db/Connection.h"
 #include "host/HostServices.h"
 #include "run/RunState.h"
+#include "run/RunSummary.h"
 #include "run/StepView.h"
 #include "text/Clock.h"
 
@@ -68,10 +69,15 @@ class RunContext {
   // headless runner can tell a completed run from one with failures.
   void noteStepFailure() { stepFailed_ = true; }
   bool stepFailed() const { return stepFailed_; }
-  // The usual pair: the failure's line in the log, then the mark.
+  // The usual pair: the failure's line in the log, then the mark; the line
+  // joins the summary too.
   void failStamped(std::string_view text);
   void failNote(std::string_view text);
   void failTimeOnly(std::string_view text);
+
+  // What the run did, step by step (see run/RunSummary.h).
+  RunRecorder& summary() { return summary_; }
+  const RunRecorder& summary() const { return summary_; }
 
  private:
   db::Connection& local_;
@@ -81,6 +87,7 @@ class RunContext {
   std::filesystem::path hostDir_;
   db::ConfiguredConnection kvServer_;
   bool stepFailed_ = false;
+  RunRecorder summary_;
 };
 
 }  // namespace casesync::run

@@ -22,6 +22,8 @@ HeadlessResult runHeadless(const TFormUpDownChild::Context& context, const Steps
       window.dispatch([&] { window.BitBtnConServerClick(); });
     result.outcome = classifyRun(window);
     result.error = window.lastError();
+    result.appServerMode = window.run().state.ConnectMode == "1";
+    result.summary = window.run().summary().summary();
   } catch (const std::exception& e) {
     // Raised before the window's error hook was installed: creation or the
     // first step of showing. The host would have received it.

@@ -2,7 +2,8 @@
 // `casesync run` does. The window is created and shown, its one-shot timer
 // fires (when the window armed it), Connect is clicked unless the window
 // closed itself or offers no Connect button, and the window is destroyed.
-// The outcome says how far that got, as the exit status of the command.
+// The outcome says how far that got, as the exit status of the command; the
+// summary says what each step of the run did.
 //
 // Borrows everything in the context; owns the window for the call.
 // User-interface thread (the caller's).
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "run/RunSummary.h"
 #include "transfer/RunSteps.h"
 #include "transfer/UpDownChild.h"
 
@@ -29,6 +31,8 @@ using StepsFactory = std::function<std::unique_ptr<RunSteps>(TFormUpDownChild&)>
 struct HeadlessResult {
   RunOutcome outcome = RunOutcome::Interrupted;
   std::string error;  // the error that ended the run or kept it from starting, if any
+  bool appServerMode = false;  // the window chose the application-server path
+  run::RunSummary summary;     // empty when no run started
 };
 
 HeadlessResult runHeadless(const TFormUpDownChild::Context& context, const StepsFactory& makeSteps);

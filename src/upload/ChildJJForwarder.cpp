@@ -49,7 +49,7 @@ ChildJJForwarder::Outcome ChildJJForwarder::ForwardChildJJ(std::string_view id) 
   } catch (const std::exception& e) {
     errors_ = errorListOf(e);
     message_ = e.what();
-    if (auto* lost = findConnectionFailure(errors_)) log_.memo("  无法连接本地数据库,退出上传,出错描述:" + lost->description);
+    if (auto* lost = findConnectionFailure(errors_)) log_.memoFailure("  无法连接本地数据库,退出上传,出错描述:" + lost->description);
     return Outcome::LocalFailed;
   }
   if (rows.empty()) return Outcome::Done;
@@ -60,7 +60,7 @@ ChildJJForwarder::Outcome ChildJJForwarder::ForwardChildJJ(std::string_view id) 
   } catch (const std::exception& e) {
     errors_ = errorListOf(e);
     message_ = e.what();
-    if (auto* lost = findConnectionFailure(errors_)) log_.memo("  无法连接服务器,退出上传,出错描述:" + lost->description);
+    if (auto* lost = findConnectionFailure(errors_)) log_.memoFailure("  无法连接服务器,退出上传,出错描述:" + lost->description);
     return Outcome::ServerFailed;
   }
 }

@@ -49,12 +49,12 @@ class UploadPass {
                const std::string& message);
   // An ending on a failure: its line (when it has one) to both logs, and the run learns of it.
   void failed(std::string_view line) {
-    if (!line.empty()) log_.both(line);
+    if (!line.empty()) log_.bothFailure(line);
     ctx_.noteStepFailure();
   }
   // A stopping error inside the batches: its line to both logs; returns false to stop.
   bool stop(std::string_view line) {
-    log_.both(line);
+    log_.bothFailure(line);
     return false;
   }
   db::Connection& server() { return ctx_.KVServer().get(); }
@@ -86,7 +86,7 @@ void UploadPass::run() {
   try {
     total_ = pending_.count();
   } catch (const std::exception&) {
-    log_.memo("  打开本地数据库出错,退出上传下载!");
+    log_.memoFailure("  打开本地数据库出错,退出上传下载!");
     log_.file(" 打开本地数据库出错, 退出数据上传.");
     return failed({});
   }
@@ -105,6 +105,7 @@ void UploadPass::run() {
   view_.setProgress(progress_);
   view_.setProgressVisible(true);
   log_.both("  共有 " + std::to_string(total_) + "条数据需要上传。");
+  ctx_.summary().read(total_);
   log_.memo("  数据上传中......");
 
   if (!books_.openTransferStatus(total_)) return failed("  上传数据到服务器出错,退出上传.");
@@ -205,6 +206,7 @@ bool UploadPass::completeCase(const CaseLayout& layout, const CaseRecord& record
       break;
   }
   ++uploaded_;
+  ctx_.summary().written();
   if (!books_.markUploaded(id)) return false;
   complete = true;
   return true;
@@ -213,6 +215,7 @@ bool UploadPass::completeCase(const CaseLayout& layout, const CaseRecord& record
 void UploadPass::refused(const CaseLayout& layout, const CaseRecord& record,
                          const std::vector<db::ErrorRecord>& errors, const std::string& message) {
   books_.recordRefusedCase({record[layout.code], record[layout.childName], record[layout.birth]}, errors, message);
+  ctx_.summary().failed();
   ctx_.noteStepFailure();
 }
 
@@ -241,6 +244,7 @@ class EndOfUpload {
 void DirectUpload::run() {
   // Units with short codes do not upload: nothing is written, not even a log.
   if (!ctx_.state.LongUnitCode) return;
+  const run::StepRecording recording(ctx_.summary(), run::step::Upload);
   UploadLog log(ctx_);
   EndOfUpload end(log, ctx_.view());
   UploadPass(ctx_, log).run();

@@ -92,6 +92,7 @@ void LevelForwarding::ForwardToServerLevels() {
     if (trimmedRight(row.description) != localdb::dateflag::ForwardLevel) continue;
     const std::string stored = levelTime(row.date, row.time);
     if (!ConfirmLastUploadTime(stored)) continue;
+    const run::StepRecording recording(ctx_.summary(), run::step::Forward, trimmedRight(row.key));
     std::string selectedAt;
     const LevelResult result = UploadToServerLevel(row.key, stored, selectedAt);
     if (result == LevelResult::LocalFailure) break;
@@ -154,11 +155,13 @@ LevelForwarding::LevelResult LevelForwarding::sendCases(db::Connection& server, 
       try {
         server.execute(statement);
       } catch (const std::exception& e) {
+        ctx_.summary().failed();
         // The cases already sent stay on the level; they come again next run.
         return skipLevel(isLineLost(e) ? " 上传数据到" + name + "网络中断,退出上传."
                                        : " 上传数据到" + name + "出错,退出上传.");
       }
       view.setProgress(++sent);
+      ctx_.summary().written();
       view.processMessages();
     }
   } catch (const std::exception&) {
@@ -210,12 +213,13 @@ LevelForwarding::LevelResult LevelForwarding::UploadToServerLevel(const std::str
   view.setProgressVisible(true);
   ctx_.logEmpty();
   ctx_.logStamped(" 正在向" + name + "上传数据,有" + std::to_string(count) + "条记录");
+  ctx_.summary().read(count);
   view.processMessages();
 
   try {
     server.query(kProbe)->next();
   } catch (const std::exception&) {
-    ctx_.logStamped(" 连接远程服务器出错,上传数据退出");
+    ctx_.failStamped(" 连接远程服务器出错,上传数据退出");
     view.processMessages();
     return skipLevel("");
   }

@@ -44,7 +44,7 @@ std::string UploadBookkeeping::markStatement(std::string_view id) {
 
 bool UploadBookkeeping::markUploaded(std::string_view id) {
   if (ctx_.ExecLocalSql(markStatement(id))) return true;
-  log_.memo("  更新本地数据出错或网络中断,退出上传.");
+  log_.memoFailure("  更新本地数据出错或网络中断,退出上传.");
   return false;
 }
 
@@ -67,7 +67,7 @@ void UploadBookkeeping::recordRefusedCase(const RefusedCase& c, const std::vecto
   log_.fileLine(std::move(line1));
   log_.fileLine(std::move(line2));
 
-  log_.both("  当前儿童编码:" + c.code + "出生日期:" + c.birthDate + "上传出错");
+  log_.bothFailure("  当前儿童编码:" + c.code + "出生日期:" + c.birthDate + "上传出错");
   std::string pointer = "    详细出错原因请查看" + errorLog_.displayName();
   log_.memoNote(pointer);
   if (!errors.empty()) log_.fileLine(pointer);

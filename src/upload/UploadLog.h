@@ -27,6 +27,9 @@ class UploadLog {
   void memo(std::string_view text);
   // Timestamped line to the transfer log only.
   void file(std::string_view text);
+  // The same for a line that reports a failure: it joins the run's summary too.
+  void bothFailure(std::string_view text);
+  void memoFailure(std::string_view text);
   // A line without timestamp.
   void memoNote(std::string_view line);
   void fileLine(std::string line) { transfer_.add(std::move(line)); }

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
+
+#include <nlohmann/json.hpp>
 
 #include "AppWindowFixture.h"
 #include "appserver/DmApp.h"
@@ -136,29 +139,75 @@ TEST(AppServerRun, AServerStoppedMidUploadLosesNothingAndTheNextRunCompletes) {
   EXPECT_EQ(f.server.count("SELECT COUNT(*) FROM Child WHERE 数据状态='F'"), 150);
 }
 
-TEST(AppServerRun, CasesyncRunExchangesThroughTheApplicationServer) {
-  AppWindowFixture f;
+// A host-folder file as written: the console prints UTF-8.
+std::string hostFile(const AppWindowFixture& f, const char* name) {
+  std::ifstream in(f.dir.file(name), std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// `X` cases to upload and one server case to download, then `casesync run`
+// with `options` on the fixture's host folder: its exit status, its log in out.txt.
+int exchangeWithCasesync(AppWindowFixture& f, int pending, const std::string& options = "") {
   f.writeIni(f.appServerIni());
-  for (int i = 0; i < 120; ++i) f.addLocal(f.makeCase("X"));
+  for (int i = 0; i < pending; ++i) f.addLocal(f.makeCase("X"));
   auto fromServer = f.makeCase("F", "1");
   fromServer["上传时间"] = "2024-05-30 08:00:00.000";
   f.addServer(fromServer);
   f.local->close();
 
   const std::string command = "cd '" + f.dir.path().string() + "' && '" + CASESYNC_CLI +
-                              "' run --host-dir . --unit 32010201 >out.txt 2>err.txt </dev/null";
+                              "' run --host-dir . --unit 32010201 " + options + " >out.txt 2>err.txt </dev/null";
   const int raw = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(raw));
-  auto slurp = [&](const char* name) {
-    std::ifstream in(f.dir.file(name), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  };
-  const std::string out = slurp("out.txt");  // the console prints UTF-8
-  EXPECT_EQ(WEXITSTATUS(raw), 0) << out << slurp("err.txt");
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+TEST(AppServerRun, CasesyncRunExchangesThroughTheApplicationServer) {
+  AppWindowFixture f;
+  const int status = exchangeWithCasesync(f, 120);
+  const std::string out = hostFile(f, "out.txt");
+  EXPECT_EQ(status, 0) << out << hostFile(f, "err.txt");
   EXPECT_NE(out.find("  下载结束,成功下载数据1"), std::string::npos) << out;
   EXPECT_NE(out.find("  第1次上传100(条)个案数据完成"), std::string::npos) << out;
   EXPECT_NE(out.find("  儿童个案数据上传结束！"), std::string::npos) << out;
   EXPECT_EQ(f.server.count("SELECT COUNT(*) FROM Child WHERE 数据状态='F'"), 121);
+}
+
+// The sum of the numbers the log's lines carry, found by `pattern` with one group.
+std::int64_t loggedSum(const std::string& log, const std::string& pattern) {
+  std::int64_t sum = 0;
+  const std::regex re(pattern);
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), re); it != std::sregex_iterator(); ++it)
+    sum += std::stoll((*it)[1].str());
+  return sum;
+}
+
+TEST(AppServerRun, SummaryJsonCountsAreTheLogs) {
+  AppWindowFixture f;
+  // Two batches, and a case the upload rejects (no sex) before it is sent.
+  auto noSex = f.makeCase("T");
+  noSex["儿童性别"] = "";
+  f.addLocal(noSex);
+  const int status = exchangeWithCasesync(f, 110, "--summary-json summary.json");
+  const std::string log = hostFile(f, "out.txt");
+  EXPECT_EQ(status, 3) << log;
+
+  const nlohmann::json summary = nlohmann::json::parse(hostFile(f, "summary.json"));
+  EXPECT_EQ(summary.at("exitStatus"), status);
+  EXPECT_EQ(summary.at("mode"), "appserver");
+  ASSERT_EQ(summary.at("steps").size(), 2u) << summary.dump(2);
+  const nlohmann::json& download = summary.at("steps")[0];
+  EXPECT_EQ(download.at("step"), "appserver-download");
+  EXPECT_EQ(download.at("read"), loggedSum(log, "  已下载 (\\d+)条更新数据。")) << log;
+  EXPECT_EQ(download.at("written"), loggedSum(log, "  下载结束,成功下载数据(\\d+)"));
+  EXPECT_EQ(download.at("written"), 1);
+
+  const nlohmann::json& upload = summary.at("steps")[1];
+  EXPECT_EQ(upload.at("step"), "appserver-upload");
+  EXPECT_EQ(upload.at("read"), loggedSum(log, "查询到共有(\\d+)\\(条\\)")) << log;
+  EXPECT_EQ(upload.at("written"), loggedSum(log, "儿童个案数据正确上传(\\d+)条记录"));
+  EXPECT_EQ(upload.at("written"), 110);
+  EXPECT_EQ(upload.at("failed"), 1);
+  EXPECT_TRUE(upload.at("failures").empty()) << "a rejected case is in ChildIDError.log, not in the message log";
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ TEST_F(CasesyncRun, HelpAndUsageErrors) {
   EXPECT_NE(help.out.find("Exit status"), std::string::npos);
 
   for (const char* args : {"run", "run --unit 32010201 --bogus", "run --unit 32010201 --yes --no",
-                           "run --unit 32010201 --rights 300", "run --unit 32010201 --host-dir ./nowhere"}) {
+                           "run --unit 32010201 --rights 300", "run --unit 32010201 --host-dir ./nowhere",
+                           "run --unit 32010201 --summary-json", "run --unit 32010201 --summary-json nowhere/s.json"}) {
     SCOPED_TRACE(args);
     const Result r = runCli(dir, args);
     EXPECT_EQ(r.status, 64);

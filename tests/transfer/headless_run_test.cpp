@@ -78,5 +78,19 @@ TEST(HeadlessRun, ErrorWhileTheWindowIsCreatedIsReported) {
   EXPECT_EQ(result.error, "no shared record");
 }
 
+TEST(HeadlessRun, SummaryKeepsTheRunsOwnFailureLinesApartFromTheSteps) {
+  WindowFixture f("32010201", kPlainIni);
+  f.addConformingData();
+  StepScript script;
+  script.linkUp = false;
+  const transfer::HeadlessResult result = transfer::runHeadless(f.context(), [&](transfer::TFormUpDownChild& window) {
+    return std::make_unique<ScriptedSteps>(window, script);
+  });
+  EXPECT_EQ(result.outcome, transfer::RunOutcome::CompletedWithFailures);
+  EXPECT_FALSE(result.appServerMode);
+  EXPECT_EQ(result.summary.failures, std::vector<std::string>{"连接数据库失败，请联系维护人员!"});
+  EXPECT_TRUE(result.summary.steps.empty()) << "the scripted steps record nothing";
+}
+
 }  // namespace
 }  // namespace casesync::testing

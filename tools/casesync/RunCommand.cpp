@@ -6,6 +6,7 @@
 // console, and the Connect click is made by this command.
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include "ConsoleView.h"
 #include "LocalDatabase.h"
 #include "RightsOption.h"
+#include "RunSummaryFile.h"
 #include "Subcommand.h"
 #include "db/Connection.h"
 #include "host/ConfigHostServices.h"
@@ -29,6 +31,7 @@ namespace {
 static_assert(ExitRunInterrupted == static_cast<int>(transfer::RunOutcome::Interrupted));
 
 constexpr const char* kRunHelp = R"(usage: casesync run --host-dir DIR --unit CODE [--rights N] [--local CONNSTR] [--yes|--no]
+                    [--summary-json FILE]
 
 Performs one synchronisation run of the case transfer window, as a click on
 its Connect button does, and prints the window's message log on stdout.
@@ -42,6 +45,13 @@ its Connect button does, and prints the window's message log on stdout.
   --yes, --no       answer every yes/no message box so (default: the box's
                     default button); each box is printed on stderr as
                     "[caption] text"
+  --summary-json FILE
+                    at the end, write what the run did as one JSON object to
+                    FILE for a monitoring system: start and end time, mode,
+                    line kind, per step the cases read, written and failed
+                    with the step's failure lines, and the exit status. FILE
+                    is replaced whole (written beside it, then renamed); when
+                    it cannot be written, an exit status of 0 becomes 2
   --help            this text
 
 When stderr is a terminal, a progress line there shows the gauge's counts and
@@ -63,6 +73,7 @@ struct RunOptions {
   int rights = 0;
   std::string local;
   BoxAnswerPolicy answers = BoxAnswerPolicy::Default;
+  std::filesystem::path summaryJson;
   bool help = false;
 };
 
@@ -98,6 +109,9 @@ std::string parseOptions(Arguments args, RunOptions& options) {
     } else if (arg == "--local") {
       if (!value(v) || v.empty()) return "--local needs a connection string";
       options.local = v;
+    } else if (arg == "--summary-json") {
+      if (!value(v) || v.empty()) return "--summary-json needs a file";
+      options.summaryJson = v;
     } else if (arg == "--yes" || arg == "--no") {
       const BoxAnswerPolicy policy = arg == "--yes" ? BoxAnswerPolicy::Yes : BoxAnswerPolicy::No;
       if (answered && policy != options.answers) return "--yes and --no exclude each other";
@@ -124,8 +138,33 @@ int runRun(Arguments args, std::ostream& out, std::ostream& err) {
     return usage(err, "--host-dir '" + options.hostDir.string() + "' is not a folder");
   if (options.local.empty()) options.local = defaultLocalConnection(options.hostDir);
 
+  const auto start = std::chrono::system_clock::now();
+  std::optional<SummaryFile> summaryFile;
+  if (!options.summaryJson.empty()) {
+    summaryFile.emplace(options.summaryJson);
+    if (const std::string problem = summaryFile->prepare(); !problem.empty())
+      return usage(err, "--summary-json: " + problem);
+  }
+  // The exit status, once the summary (when asked for) is written.
+  const auto finish = [&](const transfer::HeadlessResult& result) {
+    int status = static_cast<int>(result.outcome);
+    if (!summaryFile) return status;
+    const RunReport report{start, std::chrono::system_clock::now(), options.unit, result.appServerMode,
+                           summaryLineKind(options.hostDir), result.summary, result.error, status};
+    if (const std::string problem = summaryFile->commit(summaryJson(report)); !problem.empty()) {
+      err << "casesync run: the summary was not written: " << problem << "\n";
+      // A clean status must not vouch for a summary a monitor will not find.
+      if (status == 0) status = static_cast<int>(transfer::RunOutcome::Interrupted);
+    }
+    return status;
+  };
+
   const std::unique_ptr<db::Connection> local = openLocalDatabase("run", options.local, err);
-  if (!local) return static_cast<int>(transfer::RunOutcome::Interrupted);
+  if (!local) {
+    transfer::HeadlessResult unopened;  // interrupted before the window existed
+    unopened.error = "the local database could not be opened";
+    return finish(unopened);
+  }
 
   ConsoleView view(out, err, options.answers, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1);
   host::ConfigHostServices host(options.hostDir, host::ShareData{options.unit, static_cast<std::uint8_t>(options.rights)});
@@ -153,7 +192,7 @@ int runRun(Arguments args, std::ostream& out, std::ostream& err) {
     case transfer::RunOutcome::Completed:
       break;
   }
-  return static_cast<int>(result.outcome);
+  return finish(result);
 }
 
 }  // namespace casesync::cli

@@ -16,7 +16,7 @@ constexpr std::array kSubcommands{
                casesync::cli::runScramble, casesync::cli::ExitFailed},
     Subcommand{"unscramble", "STORED", "print the plain text of a scrambled configuration value",
                casesync::cli::runUnscramble, casesync::cli::ExitFailed},
-    Subcommand{"run", "--host-dir DIR --unit CODE [--rights N] [--local CONNSTR] [--yes|--no]",
+    Subcommand{"run", "--host-dir DIR --unit CODE [--rights N] [--local CONNSTR] [--yes|--no] [--summary-json FILE]",
                "perform one synchronisation run and print the message log (see casesync run --help)",
                casesync::cli::runRun, casesync::cli::ExitRunInterrupted},
     Subcommand{"status",

@@ -61,10 +61,11 @@ inline void putCount(std::ostream& out, std::size_t n) {
   const auto v = static_cast<std::uint32_t>(n);
   out.write(reinterpret_cast<const char*>(&v), sizeof v);
 }
-inline std::string getText(std::istream& in) {
-  std::string s(getCount(in), '\0');
+// Reads a text into `s`, reusing its storage: the replay allocates nothing
+// per statement once its buffers have grown to the longest text.
+inline void readText(std::istream& in, std::string& s) {
+  s.resize(getCount(in));
   in.read(s.data(), static_cast<std::streamsize>(s.size()));
-  return s;
 }
 
 }  // namespace tape
@@ -285,30 +286,33 @@ class RawDb {
 inline std::size_t replay(const std::filesystem::path& file, RawDb& local, RawDb& server) {
   std::ifstream in(file, std::ios::binary);
   std::size_t failures = 0;
-  std::vector<std::string> statements, otherwise;
+  // Every buffer lives across records, so reading the tape costs the floor
+  // no allocation per statement (a real client has its statement in hand).
+  struct Step {
+    std::string condition;
+    std::vector<std::string> statements, otherwise;
+  };
+  std::vector<Step> plan;
   std::vector<std::pair<char, std::string>> params;
+  std::string access;
   const std::string noColumns;
   for (int side; (side = in.get()) != EOF;) {
     const char kind = static_cast<char>(in.get());
     RawDb& db = side == 'S' ? server : local;
-    struct Step {
-      std::string condition;
-      std::vector<std::string> statements, otherwise;
-    };
-    std::vector<Step> plan(tape::getCount(in));
+    plan.resize(tape::getCount(in));
     for (Step& step : plan) {
-      step.condition = tape::getText(in);
+      tape::readText(in, step.condition);
       step.statements.resize(tape::getCount(in));
-      for (auto& s : step.statements) s = tape::getText(in);
+      for (auto& s : step.statements) tape::readText(in, s);
       step.otherwise.resize(tape::getCount(in));
-      for (auto& s : step.otherwise) s = tape::getText(in);
+      for (auto& s : step.otherwise) tape::readText(in, s);
     }
     params.resize(tape::getCount(in));
     for (auto& p : params) {
       p.first = static_cast<char>(in.get());
-      p.second = tape::getText(in);
+      tape::readText(in, p.second);
     }
-    std::string access(tape::getCount(in), '\0');
+    access.resize(tape::getCount(in));
     in.read(access.data(), static_cast<std::streamsize>(access.size()));
     // A query's cursor steps as often as the step fetched (once at least: the
     // backend steps when it opens the cursor), not necessarily to the end.

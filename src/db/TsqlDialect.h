@@ -6,6 +6,7 @@
 // opened directly and on one reached through the SQLite ODBC driver.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,11 @@ struct SqliteStep {
 // the rewrite reads) are rewritten in full each time.
 // A single statement with nothing to rewrite is recognised without tokenising.
 std::vector<SqliteStep> planTsqlForSqlite(std::string_view tsql);
+
+// The text itself, blanks trimmed, when it is one SELECT, INSERT, UPDATE or
+// DELETE that SQLite runs as written (its plan would be that text alone);
+// nothing when the planner must look. Cheap enough to ask of every statement.
+std::optional<std::string_view> plainTsqlStatement(std::string_view tsql);
 
 // The same plan worked out in full, bypassing the shape cache.
 std::vector<SqliteStep> planTsqlForSqliteUncached(std::string_view tsql);

@@ -26,6 +26,7 @@
 // recently used, and only shapes up to kMaxShapeBytes.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <optional>
 #include <string>
@@ -316,6 +317,8 @@ constexpr std::array<ByteClass, 256> kByteClass = byteClasses();
 
 ByteClass classOf(char c) { return kByteClass[static_cast<unsigned char>(c)]; }
 
+constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
+
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool isVerb(const Token& word) {
@@ -339,7 +342,9 @@ bool isVerb(const Token& word) {
 // run, and quotes are skipped exactly as the lexer skips them, so nothing
 // the planner would act on slips through; a name that merely contains such
 // a word costs the slow path, never a wrong plan.
-std::optional<std::string_view> plainStatement(std::string_view sql) {
+}  // namespace
+
+std::optional<std::string_view> plainTsqlStatement(std::string_view sql) {
   std::size_t b = 0, e = sql.size();
   while (b < e && blank(sql[b])) ++b;
   while (e > b && blank(sql[e - 1])) --e;
@@ -347,6 +352,11 @@ std::optional<std::string_view> plainStatement(std::string_view sql) {
   if (body.empty() || classOf(body[0]) != Letter || body.find('\0') != std::string_view::npos) return std::nullopt;
   bool first = true;
   for (std::size_t i = 0; i < body.size();) {
+    // Names in Chinese are most of what lies outside quotes: eight bytes that
+    // all have their top bit set are skipped in one step.
+    std::uint64_t eight;
+    while (i + 8 <= body.size() && (std::memcpy(&eight, body.data() + i, 8), eight & kTopBits) == kTopBits) i += 8;
+    if (i >= body.size()) break;
     switch (classOf(body[i])) {
       case Skip:
         ++i;
@@ -375,10 +385,9 @@ std::optional<std::string_view> plainStatement(std::string_view sql) {
   return body;
 }
 
-}  // namespace
 
 std::vector<SqliteStep> planTsqlForSqlite(std::string_view tsql) {
-  if (std::optional<std::string_view> plain = plainStatement(tsql)) return {SqliteStep{{}, {std::string(*plain)}, {}}};
+  if (std::optional<std::string_view> plain = plainTsqlStatement(tsql)) return {SqliteStep{{}, {std::string(*plain)}, {}}};
   std::vector<Token> tokens = tsql::tokenize(tsql);
   std::optional<Lifted> lifted = lift(tsql, tokens);
   if (!lifted) return tsql::planTokens(tokens);

@@ -95,6 +95,7 @@ TEST(TsqlShapeCache, PlainStatementsPlanAsTheFullPlannerDoes) {
       "Update Rqbz set 发生日期='2024-05-01',最新下载='1' where 日期标志='ChildDown'",
       "begin tran",
       "selectx from t",
+      "update child set 儿童姓名儿童姓名儿童姓名=len(x) where 儿童内码儿童内码='1'",
       "select [top] from \"with\" where a='x'",
       "select a from t where b='it''s; fine -- really' and c=\"d\"\"+\"",
       "insert into child values('a'\n,n'b')",

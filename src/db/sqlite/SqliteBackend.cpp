@@ -178,6 +178,8 @@ bool SqliteBackend::condition(const std::string& conditionQuery) {
 std::int64_t SqliteBackend::execute(std::string_view sql) {
   return guarded([&] {
     checkedHandle();
+    // Most statements need no plan: they run from the caller's text.
+    if (std::optional<std::string_view> plain = plainTsqlStatement(sql)) return runAll(*plain);
     std::int64_t affected = -1;
     for (const SqliteStep& step : planTsqlForSqlite(sql)) {
       const auto& chosen = step.condition.empty() || condition(step.condition) ? step.statements : step.otherwise;
@@ -263,16 +265,14 @@ std::int64_t SqliteBackend::execute(std::string_view sql, const std::vector<Valu
 std::unique_ptr<Cursor> SqliteBackend::query(std::string_view sql, const std::vector<Value>& params) {
   return guarded([&]() -> std::unique_ptr<Cursor> {
     checkedHandle();
-    SqliteStatement stmt = prepareBound(sql, params);
-    int rc = ::sqlite3_step(stmt.get());
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) failWithSqliteError(rc);
-    return std::make_unique<SqliteCursor>(*this, std::move(stmt), rc);
+    return open(prepareBound(sql, params));
   });
 }
 
 std::unique_ptr<Cursor> SqliteBackend::query(std::string_view sql) {
   return guarded([&]() -> std::unique_ptr<Cursor> {
     checkedHandle();
+    if (std::optional<std::string_view> plain = plainTsqlStatement(sql)) return open(prepare(*plain));
     // Statements before the last one run first (SET-like preambles); the last one is the result.
     std::vector<std::string> statements;
     for (SqliteStep& step : planTsqlForSqlite(sql)) {
@@ -281,12 +281,17 @@ std::unique_ptr<Cursor> SqliteBackend::query(std::string_view sql) {
     }
     if (statements.empty()) throwRecord("HY000", "the query holds no statement");
     for (std::size_t i = 0; i + 1 < statements.size(); ++i) runAll(statements[i]);
-    SqliteStatement stmt = prepare(statements.back());
-    if (!stmt) throwRecord("HY000", "the query holds no statement");
-    int rc = ::sqlite3_step(stmt.get());
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) failWithSqliteError(rc);
-    return std::make_unique<SqliteCursor>(*this, std::move(stmt), rc);
+    return open(prepare(statements.back()));
   });
+}
+
+// Steps a prepared query once, so a query that fails fails here, and hands
+// out the cursor.
+std::unique_ptr<Cursor> SqliteBackend::open(SqliteStatement stmt) {
+  if (!stmt) throwRecord("HY000", "the query holds no statement");
+  int rc = ::sqlite3_step(stmt.get());
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) failWithSqliteError(rc);
+  return std::make_unique<SqliteCursor>(*this, std::move(stmt), rc);
 }
 
 std::vector<ColumnInfo> SqliteBackend::tableColumns(std::string_view table) {

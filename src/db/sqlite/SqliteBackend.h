@@ -57,6 +57,7 @@ class SqliteBackend final : public Connection {
   SqliteStatement prepare(std::string_view sql, std::string_view* rest = nullptr);
   // One statement with its parameters bound; throws when the text holds more.
   SqliteStatement prepareBound(std::string_view sql, const std::vector<Value>& params);
+  std::unique_ptr<Cursor> open(SqliteStatement stmt);
   void bindAll(sqlite3_stmt* statement, const std::vector<Value>& params);
   // Runs every statement of `sql` to its end; affected rows, or -1 when none reports any.
   std::int64_t runAll(std::string_view sql);

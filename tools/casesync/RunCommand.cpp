@@ -15,6 +15,7 @@
 #include "LocalDatabase.h"
 #include "RightsOption.h"
 #include "Subcommand.h"
+#include "TraceOption.h"
 #include "db/Connection.h"
 #include "host/ConfigHostServices.h"
 #include "transfer/HeadlessRun.h"
@@ -29,6 +30,7 @@ namespace {
 static_assert(ExitRunInterrupted == static_cast<int>(transfer::RunOutcome::Interrupted));
 
 constexpr const char* kRunHelp = R"(usage: casesync run --host-dir DIR --unit CODE [--rights N] [--local CONNSTR] [--yes|--no]
+                    [--trace FILE [--trace-values]]
 
 Performs one synchronisation run of the case transfer window, as a click on
 its Connect button does, and prints the window's message log on stdout.
@@ -42,7 +44,10 @@ its Connect button does, and prints the window's message log on stdout.
   --yes, --no       answer every yes/no message box so (default: the box's
                     default button); each box is printed on stderr as
                     "[caption] text"
-  --help            this text
+)";
+
+// After the trace options (kTraceHelp), which status shares.
+constexpr const char* kRunHelpEnd = R"(  --help            this text
 
 When stderr is a terminal, a progress line there shows the gauge's counts and
 an estimate of the time left. Files the steps write with relative names
@@ -63,6 +68,7 @@ struct RunOptions {
   int rights = 0;
   std::string local;
   BoxAnswerPolicy answers = BoxAnswerPolicy::Default;
+  TraceOptions trace;
   bool help = false;
 };
 
@@ -98,6 +104,11 @@ std::string parseOptions(Arguments args, RunOptions& options) {
     } else if (arg == "--local") {
       if (!value(v) || v.empty()) return "--local needs a connection string";
       options.local = v;
+    } else if (arg == "--trace") {
+      if (!value(v) || v.empty()) return "--trace needs a file";
+      options.trace.file = v;
+    } else if (arg == "--trace-values") {
+      options.trace.values = true;
     } else if (arg == "--yes" || arg == "--no") {
       const BoxAnswerPolicy policy = arg == "--yes" ? BoxAnswerPolicy::Yes : BoxAnswerPolicy::No;
       if (answered && policy != options.answers) return "--yes and --no exclude each other";
@@ -108,7 +119,7 @@ std::string parseOptions(Arguments args, RunOptions& options) {
     }
   }
   if (!options.help && options.unit.empty()) return "--unit is required";
-  return {};
+  return traceProblem(options.trace);
 }
 
 }  // namespace
@@ -117,15 +128,21 @@ int runRun(Arguments args, std::ostream& out, std::ostream& err) {
   RunOptions options;
   if (const std::string problem = parseOptions(args, options); !problem.empty()) return usage(err, problem);
   if (options.help) {
-    out << kRunHelp;
+    out << kRunHelp << kTraceHelp << kRunHelpEnd;
     return 0;
   }
   if (!std::filesystem::is_directory(options.hostDir))
     return usage(err, "--host-dir '" + options.hostDir.string() + "' is not a folder");
   if (options.local.empty()) options.local = defaultLocalConnection(options.hostDir);
 
-  const std::unique_ptr<db::Connection> local = openLocalDatabase("run", options.local, err);
+  std::unique_ptr<db::StatementTrace> trace;  // outlives every connection that reports to it
+  std::unique_ptr<db::Connection> local = openLocalDatabase("run", options.local, err);
   if (!local) return static_cast<int>(transfer::RunOutcome::Interrupted);
+  if (!options.trace.file.empty()) {
+    trace = openTrace("run", options.trace, "--unit " + options.unit + " --host-dir " + options.hostDir.string(), err);
+    if (!trace) return static_cast<int>(transfer::RunOutcome::Interrupted);
+    local = traceLocal(std::move(local), *trace);
+  }
 
   ConsoleView view(out, err, options.answers, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1);
   host::ConfigHostServices host(options.hostDir, host::ShareData{options.unit, static_cast<std::uint8_t>(options.rights)});
@@ -136,7 +153,10 @@ int runRun(Arguments args, std::ostream& out, std::ostream& err) {
   net::DefaultLinkServices link(config::ConfigFile::inHostDir(options.hostDir), view,
                                 [&view](const std::string& text) { view.appendLog("[网络连接] " + text); });
   const transfer::HeadlessResult result = transfer::runHeadless(
-      context, [&link](transfer::TFormUpDownChild& window) { return transfer::makeProductionStepsWithLink(window, link.services()); });
+      context, [&link, &trace](transfer::TFormUpDownChild& window) {
+        window.run().traceTo(trace.get());
+        return transfer::makeProductionStepsWithLink(window, link.services());
+      });
   local->close();
 
   switch (result.outcome) {

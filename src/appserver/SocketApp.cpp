@@ -4,7 +4,6 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -155,18 +154,9 @@ void SocketApp::handshake() {
   e.verb = "connect";
   e.statement = where;
   e.maskStatement = false;
-  e.started = std::chrono::system_clock::now();
-  const auto t0 = std::chrono::steady_clock::now();
-  try {
-    post(wire::Connect, request);
-  } catch (const std::exception& failure) {
-    e.duration = std::chrono::steady_clock::now() - t0;
-    e.errors = callErrors(failure);
-    trace_->write(e);
-    throw;
-  }
-  e.duration = std::chrono::steady_clock::now() - t0;
-  trace_->write(e);
+  trace_->record(
+      e, [&] { return post(wire::Connect, request); }, [](db::StatementTrace::Entry&, const nlohmann::json&) {},
+      callErrors);
 }
 
 nlohmann::json SocketApp::call(std::string_view path, const nlohmann::json& request) {
@@ -180,26 +170,20 @@ nlohmann::json SocketApp::callTraced(std::string_view path, const nlohmann::json
   std::string command;
   if (auto c = request.find("command"); c != request.end() && c->is_string()) command = c->get<std::string>();
   e.statement = command;
-  e.started = std::chrono::system_clock::now();
-  const auto t0 = std::chrono::steady_clock::now();
-  try {
-    nlohmann::json answer = callUntraced(path, request);
-    e.duration = std::chrono::steady_clock::now() - t0;
-    e.rows = rowsOfCall(request, answer);
-    if (auto errors = answer.find("errors"); errors != answer.end() && errors->is_array()) {
-      for (const auto& rowError : *errors) {
-        auto m = rowError.find("message");
-        e.errors.push_back(db::ErrorRecord{"", m != rowError.end() && m->is_string() ? m->get<std::string>() : "row error", 0});
-      }
-    }
-    trace_->write(e);
-    return answer;
-  } catch (const std::exception& failure) {
-    e.duration = std::chrono::steady_clock::now() - t0;
-    e.errors = callErrors(failure);
-    trace_->write(e);
-    throw;
-  }
+  return trace_->record(
+      e, [&] { return callUntraced(path, request); },
+      [&request](db::StatementTrace::Entry& done, const nlohmann::json& answer) {
+        done.rows = rowsOfCall(request, answer);
+        // An apply that went through may still have refused rows: they are its error list.
+        if (auto errors = answer.find("errors"); errors != answer.end() && errors->is_array()) {
+          for (const auto& rowError : *errors) {
+            auto m = rowError.find("message");
+            done.errors.push_back(
+                db::ErrorRecord{"", m != rowError.end() && m->is_string() ? m->get<std::string>() : "row error", 0});
+          }
+        }
+      },
+      callErrors);
 }
 
 nlohmann::json SocketApp::callUntraced(std::string_view path, const nlohmann::json& request) {

@@ -1,7 +1,5 @@
 #include "db/ConfiguredConnection.h"
 
-#include <chrono>
-
 #include "db/ConnectionString.h"
 #include "db/TracingConnection.h"
 
@@ -41,20 +39,14 @@ void ConfiguredConnection::openTraced() {
   }
   e.statement = shown;
   e.maskStatement = false;  // secrets are hidden already; the addresses are what a reader looks for
-  e.started = std::chrono::system_clock::now();
-  const auto t0 = std::chrono::steady_clock::now();
   std::unique_ptr<Connection> made;
   try {
-    made = openConnection(connectionString_, timeout_);
-  } catch (const std::exception& failure) {
-    e.duration = std::chrono::steady_clock::now() - t0;
-    e.errors = errorsOf(failure);
-    if (const auto* dbError = dynamic_cast<const Error*>(&failure)) openErrors_ = dbError->records();
-    trace_->write(e);
+    made = trace_->record(e, [&] { return openConnection(connectionString_, timeout_); },
+                          [](StatementTrace::Entry&, const std::unique_ptr<Connection>&) {});
+  } catch (const Error& failure) {
+    openErrors_ = failure.records();
     throw;
   }
-  e.duration = std::chrono::steady_clock::now() - t0;
-  trace_->write(e);
   auto traced = std::make_unique<TracingConnection>(std::move(made), *trace_, traceLabel_);
   traced_ = traced.get();
   connection_ = std::move(traced);

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ namespace casesync::db {
 // '?' (N'?') and ? — found as the T-SQL tokeniser finds them, so a doubled
 // quote inside a string or a digit inside a name changes nothing else.
 std::string maskSqlValues(std::string_view sql);
+
+// The error list a failed call leaves: a db::Error's own, else its message.
+std::vector<ErrorRecord> errorsOf(const std::exception& e);
 
 class StatementTrace {
  public:
@@ -62,6 +66,12 @@ class StatementTrace {
   void header(std::string_view text);
   void write(const Entry& entry);
 
+  // Runs `call`, timed into `e`, and writes `e` — with what `describe(e,
+  // result)` adds (rows, say), or with the error list `errorList(failure)`
+  // gives when the call throws, which then goes on to the caller.
+  template <class Call, class Describe, class ErrorsOf = std::vector<ErrorRecord> (*)(const std::exception&)>
+  auto record(Entry& e, Call&& call, Describe&& describe, ErrorsOf errorList = &errorsOf);
+
  private:
   void append(const std::string& text);
 
@@ -69,7 +79,22 @@ class StatementTrace {
   bool showValues_ = false;
 };
 
-// The error list a failed call leaves: a db::Error's own, else its message.
-std::vector<ErrorRecord> errorsOf(const std::exception& e);
+template <class Call, class Describe, class ErrorsOf>
+auto StatementTrace::record(Entry& e, Call&& call, Describe&& describe, ErrorsOf errorList) {
+  e.started = std::chrono::system_clock::now();
+  const auto t0 = std::chrono::steady_clock::now();
+  try {
+    auto result = call();
+    e.duration = std::chrono::steady_clock::now() - t0;
+    describe(e, result);
+    write(e);
+    return result;
+  } catch (const std::exception& failure) {
+    e.duration = std::chrono::steady_clock::now() - t0;
+    e.errors = errorList(failure);
+    write(e);
+    throw;
+  }
+}
 
 }  // namespace casesync::db

@@ -87,31 +87,21 @@ std::int64_t TracingConnection::traceExecute(std::string_view sql, const std::ve
   e.verb = "execute";
   e.statement = sql;
   e.params = params;
-  e.started = std::chrono::system_clock::now();
-  const SteadyClock::time_point t0 = SteadyClock::now();
-  try {
-    const std::int64_t affected = params ? inner_->execute(sql, *params) : inner_->execute(sql);
-    e.duration = SteadyClock::now() - t0;
-    if (affected >= 0) e.rows = affected;
-    trace_.write(e);
-    return affected;
-  } catch (const std::exception& failure) {
-    e.duration = SteadyClock::now() - t0;
-    e.errors = errorsOf(failure);
-    trace_.write(e);
-    throw;
-  }
+  return trace_.record(
+      e, [&] { return params ? inner_->execute(sql, *params) : inner_->execute(sql); },
+      [](StatementTrace::Entry& done, std::int64_t affected) {
+        if (affected >= 0) done.rows = affected;
+      });
 }
 
 std::unique_ptr<Cursor> TracingConnection::traceQuery(std::string_view sql, const std::vector<Value>* params) {
   const auto started = std::chrono::system_clock::now();
   const SteadyClock::time_point t0 = SteadyClock::now();
+  std::unique_ptr<Cursor> cursor;
   try {
-    std::unique_ptr<Cursor> cursor = params ? inner_->query(sql, *params) : inner_->query(sql);
-    return std::make_unique<TracingCursor>(std::move(cursor), trace_, label_, std::string(sql),
-                                           params ? std::optional<std::vector<Value>>(*params) : std::nullopt,
-                                           started, SteadyClock::now() - t0);
+    cursor = params ? inner_->query(sql, *params) : inner_->query(sql);
   } catch (const std::exception& failure) {
+    // A query that did not open is written at once: no cursor will close.
     StatementTrace::Entry e;
     e.label = label_;
     e.verb = "query";
@@ -123,6 +113,9 @@ std::unique_ptr<Cursor> TracingConnection::traceQuery(std::string_view sql, cons
     trace_.write(e);
     throw;
   }
+  return std::make_unique<TracingCursor>(std::move(cursor), trace_, label_, std::string(sql),
+                                         params ? std::optional<std::vector<Value>>(*params) : std::nullopt,
+                                         started, SteadyClock::now() - t0);
 }
 
 std::vector<ColumnInfo> TracingConnection::tableColumns(std::string_view table) {
@@ -130,20 +123,11 @@ std::vector<ColumnInfo> TracingConnection::tableColumns(std::string_view table) 
   e.label = label_;
   e.verb = "columns";
   e.statement = table;
-  e.started = std::chrono::system_clock::now();
-  const SteadyClock::time_point t0 = SteadyClock::now();
-  try {
-    std::vector<ColumnInfo> columns = inner_->tableColumns(table);
-    e.duration = SteadyClock::now() - t0;
-    e.rows = static_cast<std::int64_t>(columns.size());
-    trace_.write(e);
-    return columns;
-  } catch (const std::exception& failure) {
-    e.duration = SteadyClock::now() - t0;
-    e.errors = errorsOf(failure);
-    trace_.write(e);
-    throw;
-  }
+  return trace_.record(
+      e, [&] { return inner_->tableColumns(table); },
+      [](StatementTrace::Entry& done, const std::vector<ColumnInfo>& columns) {
+        done.rows = static_cast<std::int64_t>(columns.size());
+      });
 }
 
 }  // namespace casesync::db

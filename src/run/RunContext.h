@@ -11,8 +11,7 @@
 // steps; a step needs nothing of the window beyond it.
 //
 // Ownership: borrows the local connection, the view, the host services and
-// the clock (all must outlive it), and the statement trace when there is
-// one; owns the state and KVServer.
+// the clock (all must outlive it); owns the state and KVServer.
 // User-interface thread only.
 #pragma once
 
@@ -48,8 +47,9 @@ class RunContext {
   host::HostServices& host() { return host_; }
   const text::Clock& clock() const { return clock_; }
   const std::filesystem::path& hostDir() const { return hostDir_; }  // INI/KVINI.ini, txt/
-  // The statement trace a command asked for, or null. Set before the run
-  // starts; KVServer and every connection a step opens report to it.
+  // The statement trace a command asked for, or null (borrowed: it must
+  // outlive the context). Set before the run starts; KVServer and every
+  // connection a step opens report to it.
   void traceTo(db::StatementTrace* trace) {
     trace_ = trace;
     kvServer_.traceTo(trace);
@@ -86,9 +86,9 @@ class RunContext {
   StepView& view_;
   host::HostServices& host_;
   const text::Clock& clock_;
+  db::StatementTrace* trace_ = nullptr;
   std::filesystem::path hostDir_;
   db::ConfiguredConnection kvServer_;
-  db::StatementTrace* trace_ = nullptr;
   bool stepFailed_ = false;
 };
 

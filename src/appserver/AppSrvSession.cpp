@@ -9,6 +9,7 @@ namespace casesync::appserver {
 AppSrvSession::AppSrvSession(run::RunContext& ctx)
     : ctx_(ctx), dmApp_(config::ConfigFile::inHostDir(ctx.hostDir()), ctx.view()) {
   socketApp_.setServerName(std::string(appserver::wire::DefaultServerName));
+  socketApp_.traceTo(ctx.trace());
 }
 
 void AppSrvSession::AppSrvDownLoad() { appserver::AppSrvDownLoad(ctx_, socketApp_); }

@@ -4,10 +4,14 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <optional>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "appserver/LinkErrors.h"
 #include "appserver/Wire.h"
+#include "db/StatementTrace.h"
 
 namespace casesync::appserver {
 
@@ -52,6 +56,35 @@ class SigpipeGuard {
   bool alreadyPending_ = false;
 };
 
+constexpr std::string_view kTraceLabel = "AppServer";
+
+// What a call read or wrote: the rows of the packet it brought back, the
+// rows it sent, or the rows the server says the statement changed.
+std::optional<std::int64_t> rowsOfCall(const nlohmann::json& request, const nlohmann::json& answer) {
+  if (auto packet = answer.find("packet"); packet != answer.end() && packet->is_object()) {
+    if (auto rows = packet->find("rows"); rows != packet->end() && rows->is_array())
+      return static_cast<std::int64_t>(rows->size());
+  }
+  if (auto n = answer.find("rowsAffected"); n != answer.end() && n->is_number_integer()) return n->get<std::int64_t>();
+  std::int64_t sent = 0;
+  bool sends = false;
+  for (const char* key : {"inserted", "modified"}) {
+    if (auto rows = request.find(key); rows != request.end() && rows->is_array()) {
+      sent += static_cast<std::int64_t>(rows->size());
+      sends = true;
+    }
+  }
+  if (sends) return sent;
+  return std::nullopt;
+}
+
+std::vector<db::ErrorRecord> callErrors(const std::exception& failure) {
+  if (const auto* refused = dynamic_cast<const RemoteError*>(&failure))
+    // The HTTP status stands where a database's native error would.
+    return {db::ErrorRecord{refused->sqlState(), refused->what(), refused->status()}};
+  return db::errorsOf(failure);
+}
+
 }  // namespace
 
 SocketApp::SocketApp() = default;
@@ -92,9 +125,7 @@ void SocketApp::open() {
   c.set_decompress(true);
 #endif
   try {
-    nlohmann::json answer =
-        post(wire::Connect, {{"server", serverName_}, {"classId", std::string(wire::ServerClassId)}});
-    (void)answer;
+    handshake();
   } catch (...) {
     transport_.reset();
     throw;
@@ -110,7 +141,52 @@ void SocketApp::close() noexcept {
   }
 }
 
+void SocketApp::handshake() {
+  const nlohmann::json request = {{"server", serverName_}, {"classId", std::string(wire::ServerClassId)}};
+  if (!trace_) {
+    post(wire::Connect, request);
+    return;
+  }
+  // The address and the registered name carry no personal data; the token is never part of a request body.
+  const std::string where = (useTls_ ? "https://" : "http://") + address_ + ":" + std::to_string(port_) + " " + serverName_;
+  db::StatementTrace::Entry e;
+  e.label = kTraceLabel;
+  e.verb = "connect";
+  e.statement = where;
+  e.maskStatement = false;
+  trace_->record(
+      e, [&] { return post(wire::Connect, request); }, [](db::StatementTrace::Entry&, const nlohmann::json&) {},
+      callErrors);
+}
+
 nlohmann::json SocketApp::call(std::string_view path, const nlohmann::json& request) {
+  return trace_ ? callTraced(path, request) : callUntraced(path, request);
+}
+
+nlohmann::json SocketApp::callTraced(std::string_view path, const nlohmann::json& request) {
+  db::StatementTrace::Entry e;
+  e.label = kTraceLabel;
+  e.verb = path;
+  std::string command;
+  if (auto c = request.find("command"); c != request.end() && c->is_string()) command = c->get<std::string>();
+  e.statement = command;
+  return trace_->record(
+      e, [&] { return callUntraced(path, request); },
+      [&request](db::StatementTrace::Entry& done, const nlohmann::json& answer) {
+        done.rows = rowsOfCall(request, answer);
+        // An apply that went through may still have refused rows: they are its error list.
+        if (auto errors = answer.find("errors"); errors != answer.end() && errors->is_array()) {
+          for (const auto& rowError : *errors) {
+            auto m = rowError.find("message");
+            done.errors.push_back(
+                db::ErrorRecord{"", m != rowError.end() && m->is_string() ? m->get<std::string>() : "row error", 0});
+          }
+        }
+      },
+      callErrors);
+}
+
+nlohmann::json SocketApp::callUntraced(std::string_view path, const nlohmann::json& request) {
   if (!connected_ || !transport_) throw LinkError("the link to the application server is not open");
   try {
     return post(path, request);

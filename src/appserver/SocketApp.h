@@ -7,6 +7,10 @@
 // that checks connected() afterwards knows to connect again; a refusal by
 // the server throws RemoteError and leaves the link as it was.
 //
+// With a statement trace installed, the handshake and every call are
+// reported to it under "AppServer": the path, the statement the call
+// carries, the rows read or written, and the error when it failed.
+//
 // Owned by the window (or by whoever opens a temporary link); not copyable.
 // User-interface thread only.
 #pragma once
@@ -17,6 +21,10 @@
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
+
+namespace casesync::db {
+class StatementTrace;
+}
 
 namespace casesync::appserver {
 
@@ -43,6 +51,9 @@ class SocketApp {
   // answer may take as long as the server's statement, so it is generous.
   void setTimeouts(std::chrono::seconds connect, std::chrono::seconds answer);
 
+  // Calls from now on report to `trace` (null: to none); borrowed.
+  void traceTo(db::StatementTrace* trace) { trace_ = trace; }
+
   const std::string& address() const { return address_; }
   const std::string& serverName() const { return serverName_; }
   int port() const { return port_; }
@@ -61,6 +72,9 @@ class SocketApp {
  private:
   struct Transport;
   nlohmann::json post(std::string_view path, const nlohmann::json& request);
+  nlohmann::json callUntraced(std::string_view path, const nlohmann::json& request);
+  nlohmann::json callTraced(std::string_view path, const nlohmann::json& request);
+  void handshake();
 
   std::string address_ = "127.0.0.1";
   std::string serverName_;
@@ -72,6 +86,7 @@ class SocketApp {
   std::chrono::seconds answerTimeout_{600};
   std::unique_ptr<Transport> transport_;
   bool connected_ = false;
+  db::StatementTrace* trace_ = nullptr;
 };
 
 }  // namespace casesync::appserver

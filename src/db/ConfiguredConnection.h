@@ -11,11 +11,15 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/Connection.h"
 
 namespace casesync::db {
+
+class StatementTrace;
+class TracingConnection;
 
 class ConfiguredConnection {
  public:
@@ -42,13 +46,28 @@ class ConfiguredConnection {
   const std::vector<ErrorRecord>& errors() const;
 
   // For tests and for wrapping: install an already made connection.
-  void adopt(std::unique_ptr<Connection> connection) { connection_ = std::move(connection); openErrors_.clear(); }
+  void adopt(std::unique_ptr<Connection> connection) {
+    connection_ = std::move(connection);
+    traced_ = nullptr;
+    openErrors_.clear();
+  }
+
+  // Connections made from now on report to `trace` (null: to none).
+  void traceTo(StatementTrace* trace) { trace_ = trace; }
+  // The name the trace gives this connection, e.g. the server kind; it
+  // follows an open connection to the next kind it serves.
+  void setTraceLabel(std::string_view label);
 
  private:
+  void openTraced();
+
   std::string connectionString_;
   std::chrono::seconds timeout_{15};
   std::unique_ptr<Connection> connection_;
   std::vector<ErrorRecord> openErrors_;
+  StatementTrace* trace_ = nullptr;
+  std::string traceLabel_ = "server";
+  TracingConnection* traced_ = nullptr;  // connection_ when it is a traced one
 };
 
 }  // namespace casesync::db

@@ -48,6 +48,14 @@ class RunContext {
   host::HostServices& host() { return host_; }
   const text::Clock& clock() const { return clock_; }
   const std::filesystem::path& hostDir() const { return hostDir_; }  // INI/KVINI.ini, txt/
+  // The statement trace a command asked for, or null (borrowed: it must
+  // outlive the context). Set before the run starts; KVServer and every
+  // connection a step opens report to it.
+  void traceTo(db::StatementTrace* trace) {
+    trace_ = trace;
+    kvServer_.traceTo(trace);
+  }
+  db::StatementTrace* trace() const { return trace_; }
   // The running unit's code from the host's shared data, not padded.
   const std::string& unitCode() const { return host_.GetShareData().unitCode; }
 
@@ -84,6 +92,7 @@ class RunContext {
   StepView& view_;
   host::HostServices& host_;
   const text::Clock& clock_;
+  db::StatementTrace* trace_ = nullptr;
   std::filesystem::path hostDir_;
   db::ConfiguredConnection kvServer_;
   bool stepFailed_ = false;

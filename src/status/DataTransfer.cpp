@@ -25,6 +25,7 @@ constexpr std::chrono::seconds kServerTimeout{60};
 
 TFormDataTran::TFormDataTran(Context context) : ctx_(std::move(context)) {
   kvServer_.setTimeout(kServerTimeout);
+  kvServer_.setTraceLabel(kDownloadServer);  // the only server this window reaches
   FormCreate();
 }
 

@@ -18,9 +18,10 @@ namespace {
 
 class ProductionDataTranRemote final : public DataTranRemote {
  public:
-  ProductionDataTranRemote(TFormDataTran& window, net::LinkServices* linkServices)
+  ProductionDataTranRemote(TFormDataTran& window, net::LinkServices* linkServices, db::StatementTrace* trace = nullptr)
       : w_(window), linkServices_(linkServices), dmApp_(configFile(), window.view()), cdsData_(AppSocket_) {
     AppSocket_.setServerName(std::string(appserver::wire::DefaultServerName));
+    AppSocket_.traceTo(trace);
   }
 
   std::string GetSrvConType() override { return dmApp_.GetSrvConType(); }
@@ -67,6 +68,10 @@ class ProductionDataTranRemote final : public DataTranRemote {
 
 std::unique_ptr<DataTranRemote> makeProductionDataTranRemote(TFormDataTran& window) {
   return std::make_unique<ProductionDataTranRemote>(window, nullptr);
+}
+
+std::unique_ptr<DataTranRemote> makeTracedProductionDataTranRemote(TFormDataTran& window, db::StatementTrace& trace) {
+  return std::make_unique<ProductionDataTranRemote>(window, nullptr, &trace);
 }
 
 std::unique_ptr<DataTranRemote> makeProductionDataTranRemoteWithLink(TFormDataTran& window,

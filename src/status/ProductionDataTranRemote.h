@@ -10,6 +10,10 @@
 #include "status/DataTranRemote.h"
 #include "status/DataTransfer.h"
 
+namespace casesync::db {
+class StatementTrace;
+}
+
 namespace casesync::net {
 struct LinkServices;
 }
@@ -19,6 +23,8 @@ namespace casesync::status {
 // The line is brought up with the configured remote-access simulator and
 // dial-up windows nobody sees (their texts go to the window's message boxes).
 std::unique_ptr<DataTranRemote> makeProductionDataTranRemote(TFormDataTran& window);
+// The same with the application server's calls reported to `trace` (borrowed).
+std::unique_ptr<DataTranRemote> makeTracedProductionDataTranRemote(TFormDataTran& window, db::StatementTrace& trace);
 // The same with the front end's remote-access service and screen for the
 // dial-up windows (borrowed; must outlive the remote).
 std::unique_ptr<DataTranRemote> makeProductionDataTranRemoteWithLink(TFormDataTran& window,

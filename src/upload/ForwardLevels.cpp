@@ -126,6 +126,8 @@ bool LevelForwarding::connectLevel(const std::string& levelKey, const localdb::S
   const std::string& name = level.messageName;
   connection.setConnectionString(levelKey);
   connection.setTimeout(kLevelConnectTimeout);
+  connection.traceTo(ctx_.trace());
+  connection.setTraceLabel(trimmedRight(levelKey));
   ctx_.view().setProgress(0);
   ctx_.logEmpty();
   if (level.named) ctx_.logStamped(" 正在连接" + name + "...");

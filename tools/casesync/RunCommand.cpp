@@ -17,6 +17,7 @@
 #include "RightsOption.h"
 #include "RunSummaryFile.h"
 #include "Subcommand.h"
+#include "TraceOption.h"
 #include "db/Connection.h"
 #include "host/ConfigHostServices.h"
 #include "transfer/HeadlessRun.h"
@@ -31,7 +32,7 @@ namespace {
 static_assert(ExitRunInterrupted == static_cast<int>(transfer::RunOutcome::Interrupted));
 
 constexpr const char* kRunHelp = R"(usage: casesync run --host-dir DIR --unit CODE [--rights N] [--local CONNSTR] [--yes|--no]
-                    [--summary-json FILE]
+                    [--summary-json FILE] [--trace FILE [--trace-values]]
 
 Performs one synchronisation run of the case transfer window, as a click on
 its Connect button does, and prints the window's message log on stdout.
@@ -52,7 +53,10 @@ its Connect button does, and prints the window's message log on stdout.
                     with the step's failure lines, and the exit status. FILE
                     is replaced whole (written beside it, then renamed); when
                     it cannot be written, an exit status of 0 becomes 2
-  --help            this text
+)";
+
+// After the trace options (kTraceHelp), which status shares.
+constexpr const char* kRunHelpEnd = R"(  --help            this text
 
 When stderr is a terminal, a progress line there shows the gauge's counts and
 an estimate of the time left. Files the steps write with relative names
@@ -73,6 +77,7 @@ struct RunOptions {
   int rights = 0;
   std::string local;
   BoxAnswerPolicy answers = BoxAnswerPolicy::Default;
+  TraceOptions trace;
   std::filesystem::path summaryJson;
   bool help = false;
 };
@@ -109,6 +114,11 @@ std::string parseOptions(Arguments args, RunOptions& options) {
     } else if (arg == "--local") {
       if (!value(v) || v.empty()) return "--local needs a connection string";
       options.local = v;
+    } else if (arg == "--trace") {
+      if (!value(v) || v.empty()) return "--trace needs a file";
+      options.trace.file = v;
+    } else if (arg == "--trace-values") {
+      options.trace.values = true;
     } else if (arg == "--summary-json") {
       if (!value(v) || v.empty()) return "--summary-json needs a file";
       options.summaryJson = v;
@@ -122,7 +132,7 @@ std::string parseOptions(Arguments args, RunOptions& options) {
     }
   }
   if (!options.help && options.unit.empty()) return "--unit is required";
-  return {};
+  return traceProblem(options.trace);
 }
 
 }  // namespace
@@ -131,7 +141,7 @@ int runRun(Arguments args, std::ostream& out, std::ostream& err) {
   RunOptions options;
   if (const std::string problem = parseOptions(args, options); !problem.empty()) return usage(err, problem);
   if (options.help) {
-    out << kRunHelp;
+    out << kRunHelp << kTraceHelp << kRunHelpEnd;
     return 0;
   }
   if (!std::filesystem::is_directory(options.hostDir))
@@ -159,11 +169,21 @@ int runRun(Arguments args, std::ostream& out, std::ostream& err) {
     return status;
   };
 
-  const std::unique_ptr<db::Connection> local = openLocalDatabase("run", options.local, err);
+  std::unique_ptr<db::StatementTrace> trace;  // outlives every connection that reports to it
+  std::unique_ptr<db::Connection> local = openLocalDatabase("run", options.local, err);
   if (!local) {
     transfer::HeadlessResult unopened;  // interrupted before the window existed
     unopened.error = "the local database could not be opened";
     return finish(unopened);
+  }
+  if (!options.trace.file.empty()) {
+    trace = openTrace("run", options.trace, "--unit " + options.unit + " --host-dir " + options.hostDir.string(), err);
+    if (!trace) {
+      transfer::HeadlessResult untraced;  // interrupted before the window existed
+      untraced.error = "the trace file could not be opened";
+      return finish(untraced);
+    }
+    local = traceLocal(std::move(local), *trace);
   }
 
   ConsoleView view(out, err, options.answers, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1);
@@ -175,7 +195,10 @@ int runRun(Arguments args, std::ostream& out, std::ostream& err) {
   net::DefaultLinkServices link(config::ConfigFile::inHostDir(options.hostDir), view,
                                 [&view](const std::string& text) { view.appendLog("[网络连接] " + text); });
   const transfer::HeadlessResult result = transfer::runHeadless(
-      context, [&link](transfer::TFormUpDownChild& window) { return transfer::makeProductionStepsWithLink(window, link.services()); });
+      context, [&link, &trace](transfer::TFormUpDownChild& window) {
+        window.run().traceTo(trace.get());
+        return transfer::makeProductionStepsWithLink(window, link.services());
+      });
   local->close();
 
   switch (result.outcome) {

@@ -16,6 +16,7 @@
 #include "RightsOption.h"
 #include "StatusConsoleView.h"
 #include "Subcommand.h"
+#include "TraceOption.h"
 #include "db/Connection.h"
 #include "host/ConfigHostServices.h"
 #include "status/DataTransfer.h"
@@ -30,6 +31,7 @@ namespace {
 
 constexpr const char* kStatusHelp = R"(usage: casesync status --host-dir DIR --unit CODE [--rights N] [--local CONNSTR]
                        [--state all|ok|failed] [--days N] [--pdf FILE]
+                       [--trace FILE [--trace-values]]
 
 Lists the running unit and every unit below it with the date of its last
 upload, the days since, what the upload reported and how it ended, as the
@@ -46,7 +48,10 @@ upper-level server first, then the list is filtered and printed on stdout.
   --state S         all (default), ok (状态 T) or failed (状态 F)
   --days N          only units whose last upload is N or more days ago
   --pdf FILE        also write the printed report (A4) to FILE
-  --help            this text
+)";
+
+// After the trace options (kTraceHelp), which run shares.
+constexpr const char* kStatusHelpEnd = R"(  --help            this text
 
 Message boxes the window would show are printed on stderr as "[caption] text".
 
@@ -66,6 +71,7 @@ struct StatusOptions {
   int checkOk = 0;
   std::string days;
   std::filesystem::path pdf;
+  TraceOptions trace;
   bool help = false;
 };
 
@@ -75,6 +81,10 @@ std::string parseStatusOptions(Arguments args, StatusOptions& o) {
     const std::string_view arg = args[i];
     if (arg == "--help" || arg == "-h") {
       o.help = true;
+      continue;
+    }
+    if (arg == "--trace-values") {
+      o.trace.values = true;
       continue;
     }
     if (i + 1 >= args.size()) return "unknown argument or missing value: '" + std::string(arg) + "'";
@@ -89,6 +99,8 @@ std::string parseStatusOptions(Arguments args, StatusOptions& o) {
       o.days = value;  // checked by the window, as a pasted threshold is
     } else if (arg == "--pdf") {
       o.pdf = value;
+    } else if (arg == "--trace") {
+      o.trace.file = value;
     } else if (arg == "--rights") {
       const std::optional<int> rights = parseRightsByte(value);
       if (!rights) return rightsProblem(value);
@@ -104,7 +116,7 @@ std::string parseStatusOptions(Arguments args, StatusOptions& o) {
     if (value.empty() && arg != "--days") return std::string(arg) + " needs a value";
   }
   if (!o.help && o.unit.empty()) return "--unit is required";
-  return {};
+  return traceProblem(o.trace);
 }
 
 int usage(std::ostream& err, const std::string& problem) {
@@ -118,7 +130,7 @@ int runStatus(Arguments args, std::ostream& out, std::ostream& err) {
   StatusOptions o;
   if (const std::string problem = parseStatusOptions(args, o); !problem.empty()) return usage(err, problem);
   if (o.help) {
-    out << kStatusHelp;
+    out << kStatusHelp << kTraceHelp << kStatusHelpEnd;
     return ExitOk;
   }
   if (!std::filesystem::is_directory(o.hostDir)) return usage(err, "--host-dir '" + o.hostDir.string() + "' is not a folder");
@@ -133,13 +145,23 @@ int runStatus(Arguments args, std::ostream& out, std::ostream& err) {
   }
   if (o.local.empty()) o.local = defaultLocalConnection(o.hostDir);
 
-  const std::unique_ptr<db::Connection> local = openLocalDatabase("status", o.local, err);
+  std::unique_ptr<db::StatementTrace> trace;  // outlives every connection that reports to it
+  std::unique_ptr<db::Connection> local = openLocalDatabase("status", o.local, err);
   if (!local) return ExitFailed;
+  if (!o.trace.file.empty()) {
+    trace = openTrace("status", o.trace, "--unit " + o.unit + " --host-dir " + o.hostDir.string(), err);
+    if (!trace) return ExitFailed;
+    local = traceLocal(std::move(local), *trace);
+  }
 
   StatusConsoleView view(err, o.days, o.checkOk);
   host::ConfigHostServices host(o.hostDir, host::ShareData{o.unit, static_cast<std::uint8_t>(o.rights)});
   const text::SystemClock clock;
-  status::TFormDataTran window(status::TFormDataTran::Context{*local, view, host, clock, o.hostDir, status::makeProductionDataTranRemote});
+  status::TFormDataTran::RemoteFactory makeRemote = status::makeProductionDataTranRemote;
+  if (trace)
+    makeRemote = [&trace](status::TFormDataTran& w) { return status::makeTracedProductionDataTranRemote(w, *trace); };
+  status::TFormDataTran window(status::TFormDataTran::Context{*local, view, host, clock, o.hostDir, makeRemote});
+  window.KVServer().traceTo(trace.get());
   window.FormShow();
   if (window.CurrentUnitCode.empty()) {
     err << "casesync status: unit '" << o.unit << "' has no current code (现在编码) in the local Department table\n";

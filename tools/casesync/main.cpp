@@ -16,11 +16,13 @@ constexpr std::array kSubcommands{
                casesync::cli::runScramble, casesync::cli::ExitFailed},
     Subcommand{"unscramble", "STORED", "print the plain text of a scrambled configuration value",
                casesync::cli::runUnscramble, casesync::cli::ExitFailed},
-    Subcommand{"run", "--host-dir DIR --unit CODE [--rights N] [--local CONNSTR] [--yes|--no] [--summary-json FILE]",
+    Subcommand{"run", "--host-dir DIR --unit CODE [--rights N] [--local CONNSTR] [--yes|--no] [--summary-json FILE] "
+               "[--trace FILE [--trace-values]]",
                "perform one synchronisation run and print the message log (see casesync run --help)",
                casesync::cli::runRun, casesync::cli::ExitRunInterrupted},
     Subcommand{"status",
-               "--host-dir DIR --unit CODE [--rights N] [--local CONNSTR] [--state all|ok|failed] [--days N] [--pdf FILE]",
+               "--host-dir DIR --unit CODE [--rights N] [--local CONNSTR] [--state all|ok|failed] [--days N] [--pdf FILE] "
+               "[--trace FILE [--trace-values]]",
                "list the transfer status of the unit and the units below it (see casesync status --help)",
                casesync::cli::runStatus, casesync::cli::ExitFailed},
     Subcommand{"doctor", "--host-dir DIR [--unit CODE] [--local CONNSTR]",

@@ -86,7 +86,10 @@ bool onlyBlanks(std::string_view s) {
 
 }  // namespace
 
-SqliteBackend::SqliteBackend(SqliteDatabase db) : db_(std::move(db)) {}
+SqliteBackend::SqliteBackend(SqliteDatabase db) : db_(std::move(db)) {
+  const char* file = db_.get() ? ::sqlite3_db_filename(db_.get(), "main") : nullptr;
+  file_ = DatabaseFileWatch(file ? file : "");
+}
 
 template <class F>
 auto SqliteBackend::guarded(F&& operation) {
@@ -111,11 +114,13 @@ sqlite3* SqliteBackend::checkedHandle() {
   sqlite3* db = handle();
   // In WAL mode SQLite goes on writing into a file that was deleted or
   // replaced under it, and everything written would be lost with the last
-  // handle. Asking costs one stat(), so it is asked once per operation (each
-  // public call), before anything of it runs; a moved file counts as a lost
-  // server from then on.
+  // handle. So it is asked once per operation (each public call), before
+  // anything of it runs, and a lost file counts as a lost server from then
+  // on. Our own descriptor answers with one fstat(); without one, SQLite's
+  // check stats the path.
   int moved = 0;
-  if (::sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved) {
+  if (file_.watching() ? file_.unlinked()
+                       : ::sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved) {
     lost_ = true;
     throwRecord("08S01", "the database file was deleted or moved while it was open");
   }

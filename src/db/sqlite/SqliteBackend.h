@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "db/Connection.h"
+#include "db/sqlite/DatabaseFileWatch.h"
 #include "db/sqlite/SqliteHandles.h"
 
 namespace casesync::db::sqlite {
@@ -68,6 +69,7 @@ class SqliteBackend final : public Connection {
   sqlite3_stmt* keptStatement(std::string_view sql);
 
   SqliteDatabase db_;
+  DatabaseFileWatch file_;
   bool lost_ = false;
   std::vector<ErrorRecord> errors_;
   // Most recently used last; declared after db_, so finalised before it closes.

@@ -67,6 +67,7 @@ struct Lifted {
 };
 
 constexpr char kRunMark = '\x04';  // stands for a run of text the rewrite leaves alone
+constexpr std::uint64_t kTopBits = 0x8080808080808080ull;  // the top bit of each of eight bytes
 
 bool plainText(const std::vector<Token>& tokens) {
   for (const Token& t : tokens)
@@ -156,6 +157,90 @@ std::optional<Lifted> lift(std::string_view text, const std::vector<Token>& toke
       out.key += t.text;
     }
   }
+  return out;
+}
+
+// liftRuns for a text given as bytes, without its token list: the same key
+// and the same run literals, cut where the lexer would cut. Used to look up
+// a shape that is already kept (an IF batch sent once per case, say); it
+// gives up — and the caller tokenises — on anything it would have to think
+// about: a comment, N'…', "+", a word the rewrite acts on, a NUL or one of
+// the cache's own marker bytes, a text too long to cache.
+std::optional<Lifted> liftRunsQuickly(std::string_view text) {
+  if (text.size() > kMaxShapeBytes) return std::nullopt;
+  Lifted out;
+  out.key.reserve(text.size() / 4);
+  std::size_t depth = 0, runBegin = 0, runEnd = 0;
+  bool inRun = false;
+  std::string_view pendingBlanks;
+  auto closeRun = [&] {
+    if (!inRun) return;
+    out.key += kRunMark;
+    out.literals.push_back(text.substr(runBegin, runEnd - runBegin));
+    inRun = false;
+  };
+  enum class Kind { Space, Open, Close, Split, Other };
+  for (std::size_t i = 0, j = 0; i < text.size(); i = j) {
+    const char c = text[i];
+    Kind kind = Kind::Other;
+    if (static_cast<unsigned char>(c) <= static_cast<unsigned char>(kRunMark)) {
+      return std::nullopt;  // NUL or a marker byte
+    } else if (tsql::isSpace(c)) {
+      j = i + 1;
+      while (j < text.size() && tsql::isSpace(text[j])) ++j;
+      kind = Kind::Space;
+    } else if ((c == '-' || c == '/') && i + 1 < text.size() && text[i + 1] == (c == '-' ? '-' : '*')) {
+      return std::nullopt;  // a comment
+    } else if (c == '\'' || c == '"' || c == '[') {
+      j = tsql::quotedEnd(text, i, c == '[' ? ']' : c);
+      if (text.substr(i, j - i).find('\0') != std::string_view::npos) return std::nullopt;
+    } else if ((c == 'N' || c == 'n') && i + 1 < text.size() && text[i + 1] == '\'') {
+      return std::nullopt;
+    } else if (tsql::isDigit(c) || (c == '.' && i + 1 < text.size() && tsql::isDigit(text[i + 1]))) {
+      j = tsql::numberEnd(text, i);
+    } else if (tsql::isWordByte(static_cast<unsigned char>(c))) {
+      j = i + 1;
+      // Chinese names are words too: eight bytes with the top bit set at a time.
+      for (std::uint64_t eight; j + 8 <= text.size() && (std::memcpy(&eight, text.data() + j, 8), eight & kTopBits) == kTopBits;)
+        j += 8;
+      while (j < text.size() && tsql::isWordByte(static_cast<unsigned char>(text[j]))) ++j;
+      const Token word{TokenKind::Word, text.substr(i, j - i)};
+      if (tsql::rewriteActsOn(word)) return std::nullopt;
+      if (tsql::steersBatch(word)) kind = Kind::Split;
+    } else {
+      // Punctuation: two-character operators hold none of ( ) ; +, so a
+      // byte at a time cuts the same.
+      j = i + 1;
+      if (c == '+') return std::nullopt;
+      kind = c == '(' ? Kind::Open : c == ')' ? Kind::Close : c == ';' ? Kind::Split : Kind::Other;
+    }
+    if (depth > 0) {
+      depth += kind == Kind::Open ? 1 : 0;
+      depth -= kind == Kind::Close ? 1 : 0;
+      runEnd = j;
+      continue;
+    }
+    if (kind == Kind::Space) {
+      pendingBlanks = text.substr(i, j - i);
+      continue;
+    }
+    if (kind == Kind::Split) {
+      closeRun();
+      out.key += pendingBlanks;
+      out.key += text.substr(i, j - i);
+    } else {
+      if (!inRun) {
+        out.key += pendingBlanks;
+        inRun = true;
+        runBegin = i;
+      }
+      runEnd = j;
+      if (kind == Kind::Open) depth = 1;
+    }
+    pendingBlanks = {};
+  }
+  closeRun();
+  out.key += pendingBlanks;
   return out;
 }
 
@@ -317,7 +402,6 @@ constexpr std::array<ByteClass, 256> kByteClass = byteClasses();
 
 ByteClass classOf(char c) { return kByteClass[static_cast<unsigned char>(c)]; }
 
-constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -388,11 +472,16 @@ std::optional<std::string_view> plainTsqlStatement(std::string_view sql) {
 
 std::vector<SqliteStep> planTsqlForSqlite(std::string_view tsql) {
   if (std::optional<std::string_view> plain = plainTsqlStatement(tsql)) return {SqliteStep{{}, {std::string(*plain)}, {}}};
+  thread_local ShapeCache cache;
+  // A batch of a kept shape is served without tokenising it.
+  if (std::optional<Lifted> quick = liftRunsQuickly(tsql)) {
+    if (const ShapePlan* kept = cache.find(quick->key); kept && kept->state == ShapePlan::Kept)
+      return kept->fill(quick->literals);
+  }
   std::vector<Token> tokens = tsql::tokenize(tsql);
   std::optional<Lifted> lifted = lift(tsql, tokens);
   if (!lifted) return tsql::planTokens(tokens);
 
-  thread_local ShapeCache cache;
   ShapePlan* known = cache.find(lifted->key);
   if (known && known->state == ShapePlan::Kept) return known->fill(lifted->literals);
   std::vector<SqliteStep> full = tsql::planTokens(tokens);  // throws for a batch it cannot run: nothing kept

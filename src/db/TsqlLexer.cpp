@@ -1,27 +1,6 @@
 #include "db/TsqlLexer.h"
 
-
 namespace casesync::db::tsql {
-
-namespace {
-
-// Every statement of every step passes through here, so the byte classes
-// are a table rather than a chain of comparisons.
-struct WordBytes {
-  bool word[256] = {};
-  constexpr WordBytes() {
-    for (int c = 0; c < 256; ++c)
-      word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '@' ||
-                c == '#' || c == '$' || c >= 0x80;
-  }
-};
-constexpr WordBytes kWordBytes;
-
-inline bool isWordByte(unsigned char c) { return kWordBytes.word[c]; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-}  // namespace
 
 // End of a quoted run starting at `i` (the opening quote); a doubled closing
 // quote stays inside. An unclosed run ends with the text.
@@ -35,6 +14,22 @@ std::size_t quotedEnd(std::string_view s, std::size_t i, char close) {
     return j + 1;
   }
   return s.size();
+}
+
+std::size_t numberEnd(std::string_view s, std::size_t i) {
+  std::size_t j = i;
+  while (j < s.size() && (isDigit(s[j]) || s[j] == '.')) ++j;
+  if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
+    std::size_t k = j + 1;
+    if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
+    if (k < s.size() && isDigit(s[k])) {
+      j = k;
+      while (j < s.size() && isDigit(s[j])) ++j;
+    }
+  }
+  // 12abc is one word in T-SQL terms only when letters follow directly; keep them with the number.
+  while (j < s.size() && isWordByte(static_cast<unsigned char>(s[j]))) ++j;
+  return j;
 }
 
 std::vector<Token> tokenize(std::string_view s) {
@@ -66,19 +61,7 @@ std::vector<Token> tokenize(std::string_view s) {
     } else if (c == '[') {
       emit(TokenKind::QuotedName, quotedEnd(s, i, ']'));
     } else if (isDigit(c) || (c == '.' && i + 1 < s.size() && isDigit(s[i + 1]))) {
-      std::size_t j = i;
-      while (j < s.size() && (isDigit(s[j]) || s[j] == '.')) ++j;
-      if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
-        std::size_t k = j + 1;
-        if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
-        if (k < s.size() && isDigit(s[k])) {
-          j = k;
-          while (j < s.size() && isDigit(s[j])) ++j;
-        }
-      }
-      // 12abc is one word in T-SQL terms only when letters follow directly; keep them with the number.
-      while (j < s.size() && isWordByte(static_cast<unsigned char>(s[j]))) ++j;
-      emit(TokenKind::Number, j);
+      emit(TokenKind::Number, numberEnd(s, i));
     } else if (isWordByte(static_cast<unsigned char>(c))) {
       std::size_t j = i;
       while (j < s.size() && isWordByte(static_cast<unsigned char>(s[j]))) ++j;

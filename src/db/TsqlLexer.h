@@ -29,6 +29,26 @@ struct Token {
 
 std::vector<Token> tokenize(std::string_view sql);
 
+// The byte classes the lexer cuts by, for scanners that must cut alike.
+// Every statement of every step passes through them, so the word bytes are
+// a table rather than a chain of comparisons.
+struct WordBytes {
+  bool word[256] = {};
+  constexpr WordBytes() {
+    for (int c = 0; c < 256; ++c)
+      word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '@' ||
+                c == '#' || c == '$' || c >= 0x80;
+  }
+};
+inline constexpr WordBytes kWordBytes;
+inline bool isWordByte(unsigned char c) { return kWordBytes.word[c]; }
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// End of the number token that starts at s[i] (a digit, or "." before one):
+// digits and points, an exponent, and any word bytes stuck to it.
+std::size_t numberEnd(std::string_view s, std::size_t i);
+
 // End of the quoted run that opens at s[i] and closes with `close` (' " or ]);
 // a doubled closing quote stays inside ('' and "", not ]]). An unclosed run
 // ends with the text.

@@ -62,6 +62,17 @@ TEST(TsqlShapeCache, SecondStatementOfAShapeGetsItsOwnLiteralsBack) {
       {"select a from t union all select b from u; update v set w=1",
        "select a, b from t where c = ')' union all select b, c from u; update v set w=(2), x='3'"},
       {"insert into t select a from u", "insert into t(a, b) select a, (b) from u where c=1"},
+      // Batches of a kept shape are looked up from their bytes alone; the
+      // cut must be the lexer's, or another batch would borrow this plan.
+      {"IF (SELECT COUNT(*) FROM Child WHERE a='1')>0\tBEGIN\n UPDATE Child SET b= 2, c = 'x' WHERE a='1' END ELSE BEGIN "
+       "INSERT INTO Child VALUES('1',2) END",
+       "IF (SELECT COUNT(*) FROM Child WHERE a='end')>0\tBEGIN\n UPDATE Child SET b= 1e+5, [c end]]= \"d\"\"e\" WHERE "
+       "a='end' END ELSE BEGIN INSERT INTO Child VALUES('end',.5) END"},
+      {"update t set a=1 where b=2; update u set c=3", "update t set 儿end=1 where b=2 ;update u set c=3"},
+      {"update t set a=1 where b=2; update u set c=3", "update t set a=1 where b=2 update u set c=3"},
+      {"select a from t where b in (1, 2) and c=1", "select a from t where b in (1, 2) and c=(1"},
+      {"IF (SELECT COUNT(*) FROM t WHERE a='1')>0 BEGIN update t set b=1 END",
+       "IF (SELECT COUNT(*) FROM t WHERE a='1')>0 BEGIN update t set b=x1end END"},
       {"update t set a=(1", "update t set a=(1, (select 2 from u)"},
       {"update t set a=1)", "update t set a=1) where b=')'"},
   };

@@ -39,22 +39,17 @@ struct DoctorOptions {
 std::string parseOptions(Arguments args, DoctorOptions& options) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string arg(args[i]);
-    const auto value = [&](std::string& out) -> bool {
-      if (i + 1 >= args.size() || args[i + 1].empty()) return false;
-      out = std::string(args[++i]);
-      return true;
-    };
     std::string v;
     if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--host-dir") {
-      if (!value(v)) return "--host-dir needs a folder";
+      if (!optionValue(args, i, v) || v.empty()) return "--host-dir needs a folder";
       options.hostDir = v;
     } else if (arg == "--unit") {
-      if (!value(v)) return "--unit needs a unit code";
+      if (!optionValue(args, i, v) || v.empty()) return "--unit needs a unit code";
       options.unit = v;
     } else if (arg == "--local") {
-      if (!value(v)) return "--local needs a connection string";
+      if (!optionValue(args, i, v) || v.empty()) return "--local needs a connection string";
       options.local = v;
     } else {
       return "unknown argument '" + arg + "'";

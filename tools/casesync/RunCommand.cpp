@@ -92,35 +92,30 @@ std::string parseOptions(Arguments args, RunOptions& options) {
   bool answered = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string arg(args[i]);
-    const auto value = [&](std::string& out) -> bool {
-      if (i + 1 >= args.size()) return false;
-      out = std::string(args[++i]);
-      return true;
-    };
     std::string v;
     if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--host-dir") {
-      if (!value(v) || v.empty()) return "--host-dir needs a folder";
+      if (!optionValue(args, i, v) || v.empty()) return "--host-dir needs a folder";
       options.hostDir = v;
     } else if (arg == "--unit") {
-      if (!value(v) || v.empty()) return "--unit needs a unit code";
+      if (!optionValue(args, i, v) || v.empty()) return "--unit needs a unit code";
       options.unit = v;
     } else if (arg == "--rights") {
-      if (!value(v)) return "--rights needs a number";
+      if (!optionValue(args, i, v)) return "--rights needs a number";
       const std::optional<int> rights = parseRightsByte(v);
       if (!rights) return rightsProblem(v);
       options.rights = *rights;
     } else if (arg == "--local") {
-      if (!value(v) || v.empty()) return "--local needs a connection string";
+      if (!optionValue(args, i, v) || v.empty()) return "--local needs a connection string";
       options.local = v;
     } else if (arg == "--trace") {
-      if (!value(v) || v.empty()) return "--trace needs a file";
+      if (!optionValue(args, i, v) || v.empty()) return "--trace needs a file";
       options.trace.file = v;
     } else if (arg == "--trace-values") {
       options.trace.values = true;
     } else if (arg == "--summary-json") {
-      if (!value(v) || v.empty()) return "--summary-json needs a file";
+      if (!optionValue(args, i, v) || v.empty()) return "--summary-json needs a file";
       options.summaryJson = v;
     } else if (arg == "--yes" || arg == "--no") {
       const BoxAnswerPolicy policy = arg == "--yes" ? BoxAnswerPolicy::Yes : BoxAnswerPolicy::No;

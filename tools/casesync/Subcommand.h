@@ -4,8 +4,10 @@
 // process exit code. Single-threaded.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace casesync::cli {
@@ -19,6 +21,14 @@ struct Subcommand {
   int (*run)(Arguments args, std::ostream& out, std::ostream& err);
   int errorExit;  // the exit code when an error escapes run(): what "failed" means for this command
 };
+
+// The value that follows the option at args[i]: moves i onto it and copies
+// it to `out`; false, with i where it was, when the option comes last.
+inline bool optionValue(Arguments args, std::size_t& i, std::string& out) {
+  if (i + 1 >= args.size()) return false;
+  out = std::string(args[++i]);
+  return true;
+}
 
 // Exit codes shared by the subcommands; 64 is the usual code for a usage error.
 inline constexpr int ExitOk = 0;

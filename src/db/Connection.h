@@ -56,12 +56,20 @@ class Cursor {
   virtual bool boolean(std::size_t column) const = 0;
   virtual Value value(std::size_t column) const = 0;
 
-  std::size_t columnCount() const { return columns().size(); }
+  virtual std::size_t columnCount() const { return columns().size(); }
   // Index of the named column, or -1 when the result has no such column.
   // A backend may answer without building the whole column list.
   virtual int findColumn(std::string_view name) const;
   // Index of the named column; throws db::Error when missing.
   std::size_t column(std::string_view name) const;
+  // The same, for a caller that opens one query many times: `hint` holds the
+  // index an earlier cursor of that query gave, and is checked by one name
+  // before the columns are searched (and corrected when it was wrong). For a
+  // result whose column names are unique, as `select *` of one table gives.
+  std::size_t column(std::string_view name, std::size_t& hint) const;
+  // The name of one column, without building the whole column list where the
+  // backend can.
+  virtual std::string_view columnName(std::size_t column) const { return columns()[column].name; }
 
   bool isNull(std::string_view name) const { return isNull(column(name)); }
   std::string text(std::string_view name) const { return text(column(name)); }

@@ -21,4 +21,9 @@ std::size_t Cursor::column(std::string_view name) const {
   return static_cast<std::size_t>(i);
 }
 
+std::size_t Cursor::column(std::string_view name, std::size_t& hint) const {
+  if (hint < columnCount() && text::equalsIgnoringAsciiCase(columnName(hint), name)) return hint;
+  return hint = column(name);
+}
+
 }  // namespace casesync::db

@@ -234,6 +234,7 @@ void DownloadRun::merge(db::Cursor& server) {
   const ServerCaseColumns cols(server);
   const std::size_t modified = server.column(localdb::child::ModifiedDate);
   const auto execLocal = [this](std::string_view sql) { return ctx_.ExecLocalSql(sql); };
+  LocalCaseColumns localColumns;
   std::int64_t merged = 0;
   bool more = true;
   while (more) {
@@ -241,7 +242,7 @@ void DownloadRun::merge(db::Cursor& server) {
     const std::string id = server.text(cols.id);
     LocalCase localCase;
     try {
-      localCase = lookUpLocalCase(local, id);
+      localCase = lookUpLocalCase(local, id, localColumns);
     } catch (const db::Error&) {
       fail(" 查询本地数据库超时，退出查询！！！");
       ctx_.summary().failed();

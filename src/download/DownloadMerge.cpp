@@ -28,15 +28,15 @@ std::string localCaseLookupSql(std::string_view id) {
   return "select * from Child where 儿童内码='" + SqlLiteralBody(id) + "'";
 }
 
-LocalCase lookUpLocalCase(db::Connection& local, std::string_view id) {
+LocalCase lookUpLocalCase(db::Connection& local, std::string_view id, LocalCaseColumns& at) {
   LocalCase found;
   auto row = local.query(localCaseLookupSql(id));
   if (!row->next()) return found;
   found.exists = true;
-  found.status = row->text(child::DataStatus);
-  found.childCode = row->text(child::Code);
-  found.doses = row->text(child::Vaccinations);
-  found.modified = row->text(child::ModifiedDate);
+  found.status = row->text(row->column(child::DataStatus, at.status));
+  found.childCode = row->text(row->column(child::Code, at.childCode));
+  found.doses = row->text(row->column(child::Vaccinations, at.doses));
+  found.modified = row->text(row->column(child::ModifiedDate, at.modified));
   found.pending = localdb::status::isUnsent(found.status);
   return found;
 }

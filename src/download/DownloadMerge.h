@@ -46,9 +46,17 @@ struct LocalCase {
   std::string modified;  // 修改日期
 };
 
+// Where the look-up's result holds the columns it reads. The look-up is
+// opened afresh for every case; these are found on its first result and only
+// checked, a name each, on the later ones.
+struct LocalCaseColumns {
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+  std::size_t status = kUnknown, childCode = kUnknown, doses = kUnknown, modified = kUnknown;
+};
+
 std::string localCaseLookupSql(std::string_view id);
 // Runs the look-up; throws db::Error when it fails.
-LocalCase lookUpLocalCase(db::Connection& local, std::string_view id);
+LocalCase lookUpLocalCase(db::Connection& local, std::string_view id, LocalCaseColumns& columns);
 
 // A child who moved away: the server copy names two different units, is
 // marked vaccinated elsewhere and deregistered. Locally such a case is kept

@@ -46,6 +46,12 @@ const std::vector<ColumnInfo>& SqliteCursor::columns() const {
   return columns_;
 }
 
+std::string_view SqliteCursor::columnName(std::size_t column) const {
+  if (columnsBuilt_) return columns_[column].name;
+  const char* own = ::sqlite3_column_name(statement_.get(), static_cast<int>(column));
+  return own ? std::string_view(own) : std::string_view();
+}
+
 int SqliteCursor::findColumn(std::string_view name) const {
   if (columnsBuilt_) return Cursor::findColumn(name);
   for (std::size_t c = 0; c < storage_.size(); ++c) {

@@ -21,6 +21,8 @@ class SqliteCursor final : public Cursor {
   SqliteCursor(SqliteBackend& connection, SqliteStatement statement, int firstStep);
 
   const std::vector<ColumnInfo>& columns() const override;
+  std::size_t columnCount() const override { return storage_.size(); }
+  std::string_view columnName(std::size_t column) const override;
   int findColumn(std::string_view name) const override;
   bool next() override;
 

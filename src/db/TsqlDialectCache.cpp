@@ -69,178 +69,123 @@ struct Lifted {
 constexpr char kRunMark = '\x04';  // stands for a run of text the rewrite leaves alone
 constexpr std::uint64_t kTopBits = 0x8080808080808080ull;  // the top bit of each of eight bytes
 
-bool plainText(const std::vector<Token>& tokens) {
-  for (const Token& t : tokens)
-    if (t.kind == TokenKind::Comment || tsql::rewriteActsOn(t)) return false;
-  return true;
+bool holdsMarkerByte(std::string_view text) {
+  for (char c : text)
+    if (c == kHoleStart || c == kNumberMark || c == kHoleEnd || c == kRunMark) return true;
+  return false;
 }
 
-// A text the rewrite leaves as written, statement by statement, is planned by
+// A text the rewrite leaves as written, statement by statement, is keyed by
 // its top-level words that split the batch alone: everything between them —
 // names, values, parenthesised groups, the blanks inside — is one hole. So a
 // statement whose column list varies from case to case keeps one shape.
-Lifted liftRuns(std::string_view text, const std::vector<Token>& tokens) {
-  Lifted out;
-  out.key.reserve(text.size() / 4);
-  std::size_t depth = 0;
-  std::size_t runFirst = 0, runLast = 0;
-  bool inRun = false;
-  std::string_view pendingBlanks;
-  auto closeRun = [&] {
-    if (!inRun) return;
-    const char* b = tokens[runFirst].text.data();
-    const char* e = tokens[runLast].text.data() + tokens[runLast].text.size();
-    out.key += kRunMark;
-    out.literals.emplace_back(b, static_cast<std::size_t>(e - b));
-    out.holes.push_back({runFirst, runLast, true});
-    inRun = false;
-  };
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const Token& t = tokens[i];
+// Fed one token at a time by lift() below.
+class RunLifter {
+ public:
+  explicit RunLifter(Lifted& out) : out_(out) {}
+
+  void add(const Token& t, std::size_t index) {
     const bool open = t.kind == TokenKind::Punct && t.text == "(";
     const bool close = t.kind == TokenKind::Punct && t.text == ")";
-    if (depth > 0) {
-      depth += open ? 1 : 0;
-      depth -= close ? 1 : 0;
-      runLast = i;
-      continue;
+    if (depth_ > 0) {
+      depth_ += open ? 1 : 0;
+      depth_ -= close ? 1 : 0;
+      extendRun(t, index);
+      return;
     }
     if (t.kind == TokenKind::Space) {
       // Blanks inside a run belong to it; those before a splitting word stay in the key.
-      pendingBlanks = t.text;
-      continue;
+      pendingBlanks_ = t.text;
+      return;
     }
-    const bool splits = tsql::steersBatch(t) || (t.kind == TokenKind::Punct && t.text == ";");
-    if (splits) {
+    if (tsql::steersBatch(t) || (t.kind == TokenKind::Punct && t.text == ";")) {
       closeRun();
-      out.key += pendingBlanks;
-      out.key += t.text;
+      out_.key += pendingBlanks_;
+      out_.key += t.text;
     } else {
-      if (!inRun) {
-        out.key += pendingBlanks;
-        inRun = true;
-        runFirst = i;
+      if (!inRun_) {
+        out_.key += pendingBlanks_;
+        inRun_ = true;
+        runFirst_ = index;
+        runBegin_ = t.text.data();
       }
-      runLast = i;
-      if (open) depth = 1;
+      extendRun(t, index);
+      if (open) depth_ = 1;
     }
-    pendingBlanks = {};
+    pendingBlanks_ = {};
   }
-  closeRun();
-  out.key += pendingBlanks;
-  return out;
-}
 
-std::optional<Lifted> lift(std::string_view text, const std::vector<Token>& tokens) {
-  if (text.size() > kMaxShapeBytes) return std::nullopt;
-  for (char c : text)
-    if (c == kHoleStart || c == kNumberMark || c == kHoleEnd || c == kRunMark) return std::nullopt;
-  if (plainText(tokens)) return liftRuns(text, tokens);
-
-  bool liftNumbers = true;
-  for (const Token& t : tokens)
-    if (tsql::isWord(t, "convert")) liftNumbers = false;
-  Lifted out;
-  out.key.reserve(text.size());
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const Token& t = tokens[i];
-    if (t.kind == TokenKind::String) {
-      if (t.text.find('\0') != std::string_view::npos) return std::nullopt;
-      out.key += kStringMark;
-      out.literals.push_back(t.national ? t.text.substr(1) : t.text);
-      out.holes.push_back({i, i, false});
-    } else if (t.kind == TokenKind::Number && liftNumbers) {
-      out.key += kNumberMark;
-      out.literals.push_back(t.text);
-      out.holes.push_back({i, i, false});
-    } else {
-      out.key += t.text;
-    }
+  void finish() {
+    closeRun();
+    out_.key += pendingBlanks_;
   }
-  return out;
-}
 
-// liftRuns for a text given as bytes, without its token list: the same key
-// and the same run literals, cut where the lexer would cut. Used to look up
-// a shape that is already kept (an IF batch sent once per case, say); it
-// gives up — and the caller tokenises — on anything it would have to think
-// about: a comment, N'…', "+", a word the rewrite acts on, a NUL or one of
-// the cache's own marker bytes, a text too long to cache.
-std::optional<Lifted> liftRunsQuickly(std::string_view text) {
-  if (text.size() > kMaxShapeBytes) return std::nullopt;
+ private:
+  void extendRun(const Token& t, std::size_t index) {
+    runLast_ = index;
+    runEnd_ = t.text.data() + t.text.size();
+  }
+  void closeRun() {
+    if (!inRun_) return;
+    out_.key += kRunMark;
+    out_.literals.emplace_back(runBegin_, static_cast<std::size_t>(runEnd_ - runBegin_));
+    out_.holes.push_back({runFirst_, runLast_, true});
+    inRun_ = false;
+  }
+
+  Lifted& out_;
+  std::size_t depth_ = 0, runFirst_ = 0, runLast_ = 0;
+  const char* runBegin_ = nullptr;
+  const char* runEnd_ = nullptr;
+  bool inRun_ = false;
+  std::string_view pendingBlanks_;
+};
+
+// The text's shape key and the literals lifted out of it, worked out from the
+// tokens one at a time: a shape already kept is served without a token list
+// ever being built. A text the rewrite leaves as written (no comment and no
+// token the rewrite acts on) is keyed by runs, which takes one pass; any
+// other text by its string literals — and its numbers, unless it names
+// CONVERT, whose width and style the rewrite reads — which takes a second.
+std::optional<Lifted> lift(std::string_view text) {
+  if (text.size() > kMaxShapeBytes || holdsMarkerByte(text)) return std::nullopt;
   Lifted out;
   out.key.reserve(text.size() / 4);
-  std::size_t depth = 0, runBegin = 0, runEnd = 0;
-  bool inRun = false;
-  std::string_view pendingBlanks;
-  auto closeRun = [&] {
-    if (!inRun) return;
-    out.key += kRunMark;
-    out.literals.push_back(text.substr(runBegin, runEnd - runBegin));
-    inRun = false;
-  };
-  enum class Kind { Space, Open, Close, Split, Other };
-  for (std::size_t i = 0, j = 0; i < text.size(); i = j) {
-    const char c = text[i];
-    Kind kind = Kind::Other;
-    if (static_cast<unsigned char>(c) <= static_cast<unsigned char>(kRunMark)) {
-      return std::nullopt;  // NUL or a marker byte
-    } else if (tsql::isSpace(c)) {
-      j = i + 1;
-      while (j < text.size() && tsql::isSpace(text[j])) ++j;
-      kind = Kind::Space;
-    } else if ((c == '-' || c == '/') && i + 1 < text.size() && text[i + 1] == (c == '-' ? '-' : '*')) {
-      return std::nullopt;  // a comment
-    } else if (c == '\'' || c == '"' || c == '[') {
-      j = tsql::quotedEnd(text, i, c == '[' ? ']' : c);
-      if (text.substr(i, j - i).find('\0') != std::string_view::npos) return std::nullopt;
-    } else if ((c == 'N' || c == 'n') && i + 1 < text.size() && text[i + 1] == '\'') {
-      return std::nullopt;
-    } else if (tsql::isDigit(c) || (c == '.' && i + 1 < text.size() && tsql::isDigit(text[i + 1]))) {
-      j = tsql::numberEnd(text, i);
-    } else if (tsql::isWordByte(static_cast<unsigned char>(c))) {
-      j = i + 1;
-      // Chinese names are words too: eight bytes with the top bit set at a time.
-      for (std::uint64_t eight; j + 8 <= text.size() && (std::memcpy(&eight, text.data() + j, 8), eight & kTopBits) == kTopBits;)
-        j += 8;
-      while (j < text.size() && tsql::isWordByte(static_cast<unsigned char>(text[j]))) ++j;
-      const Token word{TokenKind::Word, text.substr(i, j - i)};
-      if (tsql::rewriteActsOn(word)) return std::nullopt;
-      if (tsql::steersBatch(word)) kind = Kind::Split;
-    } else {
-      // Punctuation: two-character operators hold none of ( ) ; +, so a
-      // byte at a time cuts the same.
-      j = i + 1;
-      if (c == '+') return std::nullopt;
-      kind = c == '(' ? Kind::Open : c == ')' ? Kind::Close : c == ';' ? Kind::Split : Kind::Other;
-    }
-    if (depth > 0) {
-      depth += kind == Kind::Open ? 1 : 0;
-      depth -= kind == Kind::Close ? 1 : 0;
-      runEnd = j;
-      continue;
-    }
-    if (kind == Kind::Space) {
-      pendingBlanks = text.substr(i, j - i);
-      continue;
-    }
-    if (kind == Kind::Split) {
-      closeRun();
-      out.key += pendingBlanks;
-      out.key += text.substr(i, j - i);
-    } else {
-      if (!inRun) {
-        out.key += pendingBlanks;
-        inRun = true;
-        runBegin = i;
-      }
-      runEnd = j;
-      if (kind == Kind::Open) depth = 1;
-    }
-    pendingBlanks = {};
+  bool plain = true, namesConvert = false;
+  RunLifter runs(out);
+  std::size_t index = 0;
+  tsql::forEachToken(text, [&](const Token& t) {
+    if (plain && (t.kind == TokenKind::Comment || tsql::rewriteActsOn(t))) plain = false;
+    namesConvert = namesConvert || tsql::isWord(t, "convert");
+    if (plain) runs.add(t, index++);
+    return plain || !namesConvert;
+  });
+  if (plain) {
+    runs.finish();
+    return out;
   }
-  closeRun();
-  out.key += pendingBlanks;
+
+  out = Lifted{};
+  out.key.reserve(text.size());
+  bool cacheable = true;
+  index = 0;
+  tsql::forEachToken(text, [&](const Token& t) {
+    if (t.kind == TokenKind::String) {
+      if (t.text.find('\0') != std::string_view::npos) return cacheable = false;
+      out.key += kStringMark;
+      out.literals.push_back(t.national ? t.text.substr(1) : t.text);
+      out.holes.push_back({index, index, false});
+    } else if (t.kind == TokenKind::Number && !namesConvert) {
+      out.key += kNumberMark;
+      out.literals.push_back(t.text);
+      out.holes.push_back({index, index, false});
+    } else {
+      out.key += t.text;
+    }
+    ++index;
+    return true;
+  });
+  if (!cacheable) return std::nullopt;
   return out;
 }
 
@@ -473,17 +418,12 @@ std::optional<std::string_view> plainTsqlStatement(std::string_view sql) {
 std::vector<SqliteStep> planTsqlForSqlite(std::string_view tsql) {
   if (std::optional<std::string_view> plain = plainTsqlStatement(tsql)) return {SqliteStep{{}, {std::string(*plain)}, {}}};
   thread_local ShapeCache cache;
-  // A batch of a kept shape is served without tokenising it.
-  if (std::optional<Lifted> quick = liftRunsQuickly(tsql)) {
-    if (const ShapePlan* kept = cache.find(quick->key); kept && kept->state == ShapePlan::Kept)
-      return kept->fill(quick->literals);
-  }
-  std::vector<Token> tokens = tsql::tokenize(tsql);
-  std::optional<Lifted> lifted = lift(tsql, tokens);
-  if (!lifted) return tsql::planTokens(tokens);
+  std::optional<Lifted> lifted = lift(tsql);
+  if (!lifted) return tsql::planTokens(tsql::tokenize(tsql));
 
   ShapePlan* known = cache.find(lifted->key);
   if (known && known->state == ShapePlan::Kept) return known->fill(lifted->literals);
+  const std::vector<Token> tokens = tsql::tokenize(tsql);
   std::vector<SqliteStep> full = tsql::planTokens(tokens);  // throws for a batch it cannot run: nothing kept
   // A shape seen once is only noted: many texts (a column list that varies
   // with the values present) never come again, and keeping a rewrite of

@@ -6,6 +6,8 @@
 // they were cut from, which must outlive them. Pure functions; any thread.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +30,13 @@ struct Token {
 };
 
 std::vector<Token> tokenize(std::string_view sql);
+
+// The tokens of `sql` one at a time, as tokenize cuts them, with no list
+// built: `visit(const Token&)` returns false to stop early. For passes that
+// only look (the shape cache's key), where a token list would be built and
+// thrown away for every statement. Defined below.
+template <class Visit>
+void forEachToken(std::string_view sql, Visit&& visit);
 
 // The byte classes the lexer cuts by, for scanners that must cut alike.
 // Every statement of every step passes through them, so the word bytes are
@@ -65,6 +74,60 @@ inline bool isWord(const Token& t, std::string_view keyword) {
     if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != keyword[i]) return false;
   }
   return true;
+}
+
+template <class Visit>
+void forEachToken(std::string_view s, Visit&& visit) {
+  std::size_t i = 0;
+  const auto emit = [&](TokenKind kind, std::size_t end, bool national = false) {
+    const bool more = visit(Token{kind, s.substr(i, end - i), national});
+    i = end;
+    return more;
+  };
+  bool more = true;
+  while (more && i < s.size()) {
+    const char c = s[i];
+    if (isSpace(c)) {
+      std::size_t j = i;
+      while (j < s.size() && isSpace(s[j])) ++j;
+      more = emit(TokenKind::Space, j);
+    } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
+      std::size_t j = s.find('\n', i);
+      more = emit(TokenKind::Comment, j == std::string_view::npos ? s.size() : j);
+    } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+      std::size_t j = s.find("*/", i + 2);
+      more = emit(TokenKind::Comment, j == std::string_view::npos ? s.size() : j + 2);
+    } else if (c == '\'') {
+      more = emit(TokenKind::String, quotedEnd(s, i, '\''));
+    } else if ((c == 'N' || c == 'n') && i + 1 < s.size() && s[i + 1] == '\'') {
+      more = emit(TokenKind::String, quotedEnd(s, i + 1, '\''), true);
+    } else if (c == '"') {
+      more = emit(TokenKind::QuotedName, quotedEnd(s, i, '"'));
+    } else if (c == '[') {
+      more = emit(TokenKind::QuotedName, quotedEnd(s, i, ']'));
+    } else if (isDigit(c) || (c == '.' && i + 1 < s.size() && isDigit(s[i + 1]))) {
+      more = emit(TokenKind::Number, numberEnd(s, i));
+    } else if (isWordByte(static_cast<unsigned char>(c))) {
+      std::size_t j = i + 1;
+      // Names in Chinese are words too, and long ones: eight bytes that all
+      // have their top bit set are taken in one step.
+      constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
+      for (std::uint64_t eight; j + 8 <= s.size() && (std::memcpy(&eight, s.data() + j, 8), eight & kTopBits) == kTopBits;)
+        j += 8;
+      while (j < s.size() && isWordByte(static_cast<unsigned char>(s[j]))) ++j;
+      more = emit(TokenKind::Word, j);
+    } else {
+      // Two-character operators: <> <= >= != || == !< !>
+      std::size_t len = 1;
+      if (i + 1 < s.size()) {
+        const char d = s[i + 1];
+        if ((c == '<' && (d == '>' || d == '=')) || (c == '>' && d == '=') ||
+            (c == '!' && (d == '=' || d == '<' || d == '>')) || (c == '|' && d == '|') || (c == '=' && d == '='))
+          len = 2;
+      }
+      more = emit(TokenKind::Punct, i + len);
+    }
+  }
 }
 
 }  // namespace casesync::db::tsql

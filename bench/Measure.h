@@ -5,6 +5,7 @@
 // (SQLite included, which runs inside it). Header only; one thread.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -75,5 +77,24 @@ inline void printTableRow(const char* step, std::size_t cases, double wall, doub
               floorWall, floorCpu, roundTripsPerCase, bytesPerCase);
   std::fflush(stdout);
 }
+
+// The command line of the step benchmarks: `[--rounds R] [N ...]`. Each size
+// runs the step and its floor R times, taking turns on fresh copies, and the
+// best of each counts: other work on the machine only ever adds time, so the
+// best round is the one that measured the code.
+struct BenchArgs {
+  std::vector<std::size_t> sizes;
+  int rounds = 2;
+
+  BenchArgs(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+      if (std::string(argv[i]) == "--rounds" && i + 1 < argc)
+        rounds = std::max(1, std::stoi(argv[++i]));
+      else
+        sizes.push_back(std::stoul(argv[i]));
+    }
+    if (sizes.empty()) sizes = {10000, 100000};
+  }
+};
 
 }  // namespace casesync::bench

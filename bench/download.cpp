@@ -3,7 +3,7 @@
 // and peak memory, beside the floor — the same statements, replayed bare on
 // a copy of the same databases with none of the step's own work around them.
 //
-//   bench_download [N ...]        (default: 10000 100000)
+//   bench_download [--rounds R] [N ...]        (default: 2 rounds, 10000 100000)
 //
 // The floor replays, through the SQLite C API, the very statements the step
 // sent (StatementTape.h: already in SQLite's dialect, only the columns the
@@ -178,48 +178,57 @@ double seconds(const std::function<void()>& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::size_t> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::stoul(argv[i]));
-  if (sizes.empty()) sizes = {10000, 100000};
+  const bench::BenchArgs args(argc, argv);
 
   const fs::path root = fs::absolute("bench-download-" + std::to_string(::getpid()));
   std::printf("%9s %8s %7s %9s %9s | %8s %7s %9s %9s | %8s\n", "cases", "step s", "cpu s", "cases/s", "peak MiB",
               "floor s", "cpu s", "cases/s", "peak MiB", "us/case");
-  for (std::size_t n : sizes) {
+  for (std::size_t n : args.sizes) {
     const fs::path dir = root / std::to_string(n);
     fs::create_directories(dir);
     inChild([&] { generate(dir, n); });
     fs::copy_file(dir / "local.db", dir / "local-tap.db");
-    fs::copy_file(dir / "local.db", dir / "local-floor.db");
 
-    // The step, timed; then once more with the tap, to record what it sent; then the floor.
-    fs::path resultFile = dir / "result.txt";
-    inChild([&] {
-      const double cpu0 = cpuSeconds();
-      const double s = seconds([&] { runDownload(dir, dir / "local.db", nullptr); });
-      const double cpu = cpuSeconds() - cpu0;
-      std::ofstream(resultFile) << s << " " << cpu << " " << merged(dir / "local.db") << " " << peakKiB();
-    });
+    // Once with the tap, to record what the step sent; then the step, timed,
+    // and the floor take turns on fresh copies of the unit's database, and
+    // the best round of each counts.
     const fs::path tripsFile = dir / "trips.txt";
     inChild([&] {
       std::ofstream tap(dir / "statements.bin", std::ios::binary);
       const std::size_t trips = runDownload(dir, dir / "local-tap.db", &tap);
       std::ofstream(tripsFile) << trips;
     });
-    fs::path floorFile = dir / "floor.txt";
-    inChild([&] {
-      const double cpu0 = cpuSeconds();
-      const double s = seconds([&] { replay(dir, dir / "local-floor.db", dir / "statements.bin"); });
-      const double cpu = cpuSeconds() - cpu0;
-      std::ofstream(floorFile) << s << " " << cpu << " " << peakKiB();
-    });
-
+    const fs::path resultFile = dir / "result.txt", floorFile = dir / "floor.txt";
+    const fs::path runFile = dir / "local-run.db", floorDb = dir / "local-floor.db";
     double stepS = 0, stepCpu = 0, floorS = 0, floorCpu = 0;
     long cases = 0, stepPeak = 0, floorPeak = 0;
+    for (int round = 0; round < args.rounds; ++round) {
+      fs::copy_file(dir / "local.db", runFile, fs::copy_options::overwrite_existing);
+      inChild([&] {
+        const double cpu0 = cpuSeconds();
+        const double s = seconds([&] { runDownload(dir, runFile, nullptr); });
+        const double cpu = cpuSeconds() - cpu0;
+        std::ofstream(resultFile) << s << " " << cpu << " " << merged(runFile) << " " << peakKiB();
+      });
+      fs::copy_file(dir / "local.db", floorDb, fs::copy_options::overwrite_existing);
+      inChild([&] {
+        const double cpu0 = cpuSeconds();
+        const double s = seconds([&] { replay(dir, floorDb, dir / "statements.bin"); });
+        const double cpu = cpuSeconds() - cpu0;
+        std::ofstream(floorFile) << s << " " << cpu << " " << peakKiB();
+      });
+      double s = 0, cpu = 0;
+      long c = 0, peak = 0;
+      std::ifstream(resultFile) >> s >> cpu >> c >> peak;
+      if (round == 0 || cpu < stepCpu) stepS = s, stepCpu = cpu, cases = c;
+      stepPeak = std::max(stepPeak, peak);
+      std::ifstream(floorFile) >> s >> cpu >> peak;
+      if (round == 0 || cpu < floorCpu) floorS = s, floorCpu = cpu;
+      floorPeak = std::max(floorPeak, peak);
+    }
+
     double trips = 0;
     std::ifstream(tripsFile) >> trips;
-    std::ifstream(resultFile) >> stepS >> stepCpu >> cases >> stepPeak;
-    std::ifstream(floorFile) >> floorS >> floorCpu >> floorPeak;
     std::printf("%9ld %8.2f %7.2f %9.0f %9.1f | %8.2f %7.2f %9.0f %9.1f | %8.1f\n", cases, stepS, stepCpu,
                 cases / stepS, stepPeak / 1024.0, floorS, floorCpu, cases / floorS, floorPeak / 1024.0,
                 (stepCpu - floorCpu) / static_cast<double>(cases) * 1e6);

@@ -7,7 +7,7 @@
 // local case, building its statement, the dialect rewrite, counting and
 // pumping messages.
 //
-//   bench_forward [N ...]      default: 10000 100000
+//   bench_forward [--rounds R] [N ...]      default: 2 rounds, 10000 100000
 //
 // Both files use WAL and synchronous=NORMAL, as in the upload benchmark: a
 // disk sync per autocommit would bury both figures under the disk's latency.
@@ -151,7 +151,7 @@ std::int64_t scalar(const fs::path& file, const char* sql) {
   return cur->next() ? cur->integer(std::size_t{0}) : -1;
 }
 
-void measure(std::size_t n, const fs::path& root) {
+void measure(std::size_t n, int rounds, const fs::path& root) {
   const fs::path dir = root / ("forward-" + std::to_string(n));
   fs::remove_all(dir);
   fs::create_directories(dir);
@@ -160,9 +160,16 @@ void measure(std::size_t n, const fs::path& root) {
   buildPristine(pristine, n);
   std::cout << " done\n";
 
-  const Files measured = copyOf(pristine, dir, "run");
-  const ForwardResult r = forward(measured, dir, nullptr);
-  const std::int64_t onLevel = scalar(measured.level, "select count(*) from Child where 儿童姓名<>'旧姓名'");
+  // The first forwarding runs before anything else is held in memory, so
+  // its high-water mark is the forwarding's own.
+  std::int64_t onLevel = 0;
+  const auto measuredForward = [&] {
+    const Files measured = copyOf(pristine, dir, "run");
+    const ForwardResult f = forward(measured, dir, nullptr);
+    onLevel = scalar(measured.level, "select count(*) from Child where 儿童姓名<>'旧姓名'");
+    return f;
+  };
+  ForwardResult r = measuredForward();
 
   const fs::path tapeFile = dir / "statements.bin";
   std::size_t trips = 0;
@@ -170,14 +177,23 @@ void measure(std::size_t n, const fs::path& root) {
     std::ofstream tap(tapeFile, std::ios::binary);
     forward(copyOf(pristine, dir, "tape"), dir, &tap, &trips);
   }
-  const Files bare = copyOf(pristine, dir, "bare");
   double floor = 0, floorCpu = 0;
-  {
+  for (int round = 0; round < rounds; ++round) {
+    if (round > 0) {
+      const ForwardResult f = measuredForward();
+      if (f.cpuSeconds < r.cpuSeconds) {
+        r.seconds = f.seconds;
+        r.cpuSeconds = f.cpuSeconds;
+      }
+    }
+    const Files bare = copyOf(pristine, dir, "bare");
     bench::RawDb local(bare.local), level(bare.level);
     const Stopwatch watch;
     const std::size_t failures = bench::replay(tapeFile, local, level);
-    floor = watch.wallSeconds();
-    floorCpu = watch.cpuSeconds();
+    if (round == 0 || watch.cpuSeconds() < floorCpu) {
+      floor = watch.wallSeconds();
+      floorCpu = watch.cpuSeconds();
+    }
     if (failures) std::cerr << "  replay: " << failures << " statements failed\n";
   }
 
@@ -196,10 +212,8 @@ void measure(std::size_t n, const fs::path& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::size_t> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::stoul(argv[i]));
-  if (sizes.empty()) sizes = {10000, 100000};
+  const bench::BenchArgs args(argc, argv);
   const fs::path root = fs::path(CASESYNC_BINARY_DIR) / "bench-tmp";
-  for (std::size_t n : sizes) measure(n, root);
+  for (std::size_t n : args.sizes) measure(n, args.rounds, root);
   return 0;
 }

@@ -234,16 +234,8 @@ void measure(std::size_t n, int rounds, const fs::path& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::size_t> sizes;
-  int rounds = 2;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--rounds" && i + 1 < argc)
-      rounds = std::max(1, std::stoi(argv[++i]));
-    else
-      sizes.push_back(std::stoul(argv[i]));
-  }
-  if (sizes.empty()) sizes = {10000, 100000};
+  const bench::BenchArgs args(argc, argv);
   const fs::path root = fs::path(CASESYNC_BINARY_DIR) / "bench-tmp";
-  for (std::size_t n : sizes) measure(n, rounds, root);
+  for (std::size_t n : args.sizes) measure(n, args.rounds, root);
   return 0;
 }

@@ -175,13 +175,21 @@ class BatchParser {
 
 namespace tsql {
 
-bool steersBatch(const Token& t) {
-  static constexpr std::string_view kWords[] = {"if",   "begin",  "end",   "else",      "case", "with",
-                                                "union", "all",   "except", "intersect"};
-  if (t.kind != TokenKind::Word || t.text.size() < 2 || t.text.size() > 9) return false;
+namespace {
+constexpr std::string_view kSteering[] = {"if", "begin", "end", "else", "case", "with", "union", "all", "except", "intersect"};
+
+constexpr bool withinSteeringSizes(std::span<const std::string_view> words) {
+  for (std::string_view w : words)
+    if (w.size() < kSteeringWordSizes[0] || w.size() > kSteeringWordSizes[1]) return false;
+  return true;
+}
+static_assert(withinSteeringSizes(kStarts) && withinSteeringSizes(kSteering), "kSteeringWordSizes must bound every word");
+}  // namespace
+
+bool isSteeringWord(const Token& t) {
   for (std::string_view w : kStarts)
     if (isWord(t, w)) return true;
-  for (std::string_view w : kWords)
+  for (std::string_view w : kSteering)
     if (isWord(t, w)) return true;
   return false;
 }

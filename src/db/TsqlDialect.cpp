@@ -600,18 +600,6 @@ std::string emit(std::span<const Node> level) { return emitRange(level, 0, level
 
 namespace {
 
-// The words the rewrite acts on (rewriteLevel and the TRAN spelling below; a
-// new rewrite adds its words here); a statement holding none of them, no "+"
-// and no literal the emitter changes comes back as written.
-bool isTriggerWord(const Token& t) {
-  if (t.text.size() < 3 || t.text.size() > 10) return false;
-  static constexpr std::string_view kTriggers[] = {"getdate", "len", "convert", "isnull", "sysobjects",
-                                                   "sysindexes", "with", "top", "tran"};
-  for (std::string_view w : kTriggers)
-    if (tsql::isWord(t, w)) return true;
-  return false;
-}
-
 bool needsRewrite(std::span<const Node> level) {
   for (const Node& n : level) {
     if (n.group ? needsRewrite(n.kids) : rewriteActsOn(n.tok)) return true;
@@ -631,17 +619,21 @@ void appendWritten(std::span<const Node> level, std::string& out) {
 
 }  // namespace
 
-bool rewriteActsOn(const Token& t) {
-  switch (t.kind) {
-    case TokenKind::Punct:
-      return t.text == "+";
-    case TokenKind::String:
-      return t.national || t.text.find('\0') != std::string_view::npos;
-    case TokenKind::Word:
-      return isTriggerWord(t);
-    default:
-      return false;
-  }
+// The words the rewrite acts on (rewriteLevel and the TRAN spelling below; a
+// new rewrite adds its words here); a statement holding none of them, no "+"
+// and no literal the emitter changes comes back as written.
+constexpr std::string_view kTriggers[] = {"getdate", "len", "convert", "isnull", "sysobjects",
+                                          "sysindexes", "with", "top", "tran"};
+static_assert([] {
+  for (std::string_view w : kTriggers)
+    if (w.size() < kTriggerWordSizes[0] || w.size() > kTriggerWordSizes[1]) return false;
+  return true;
+}(), "kTriggerWordSizes must bound every word");
+
+bool isTriggerWord(const Token& t) {
+  for (std::string_view w : kTriggers)
+    if (tsql::isWord(t, w)) return true;
+  return false;
 }
 
 std::string rewriteStatement(std::span<Node> statement) {

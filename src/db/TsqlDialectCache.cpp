@@ -6,10 +6,12 @@
 // shape gets the kept rewrite with its own literals spliced back in.
 //
 // What makes the splice exact:
-// - A placeholder is a byte run \x01 <index> \x03. A text that already holds
-//   \x01 or \x03 anywhere is not cached, so every \x01 in a rewrite is one of
-//   ours. The lexer's tokens do not change when one closed literal replaces
-//   another, so equal shapes tokenise alike.
+// - A placeholder is a byte run \x01 <index> \x03. A text holding \x01 to
+//   \x04 in what stays in its shape (punctuation, a comment, a quoted name)
+//   is not cached, so every \x01 in a rewrite is one of ours; literals and
+//   runs may hold anything, as they are spliced and never read. The lexer's
+//   tokens do not change when one closed literal replaces another, so equal
+//   shapes tokenise alike.
 // - The rewrite copies a string literal through untouched apart from two
 //   cases handled here: N'…' loses its N (the splice drops it too), and a
 //   literal holding a NUL byte is spelt out with char(0) (such texts are not
@@ -69,8 +71,12 @@ struct Lifted {
 constexpr char kRunMark = '\x04';  // stands for a run of text the rewrite leaves alone
 constexpr std::uint64_t kTopBits = 0x8080808080808080ull;  // the top bit of each of eight bytes
 
-bool holdsMarkerByte(std::string_view text) {
-  for (char c : text)
+// A token whose text stays in a literal-lifted key: one holding a marker
+// byte would be taken for a placeholder once its shape is rewritten. Words,
+// numbers and blanks cannot hold one; literals are spliced, never read.
+bool holdsMarkerByte(const Token& t) {
+  if (t.kind != TokenKind::Punct && t.kind != TokenKind::Comment && t.kind != TokenKind::QuotedName) return false;
+  for (char c : t.text)
     if (c == kHoleStart || c == kNumberMark || c == kHoleEnd || c == kRunMark) return true;
   return false;
 }
@@ -148,15 +154,27 @@ class RunLifter {
 // other text by its string literals — and its numbers, unless it names
 // CONVERT, whose width and style the rewrite reads — which takes a second.
 std::optional<Lifted> lift(std::string_view text) {
-  if (text.size() > kMaxShapeBytes || holdsMarkerByte(text)) return std::nullopt;
+  if (text.size() > kMaxShapeBytes) return std::nullopt;
   Lifted out;
   out.key.reserve(text.size() / 4);
   bool plain = true, namesConvert = false;
   RunLifter runs(out);
   std::size_t index = 0;
   tsql::forEachToken(text, [&](const Token& t) {
-    if (plain && (t.kind == TokenKind::Comment || tsql::rewriteActsOn(t))) plain = false;
-    namesConvert = namesConvert || tsql::isWord(t, "convert");
+    switch (t.kind) {
+      case TokenKind::Comment:
+        plain = false;
+        break;
+      case TokenKind::Word:
+        namesConvert = namesConvert || tsql::isWord(t, "convert");
+        [[fallthrough]];
+      case TokenKind::Punct:
+      case TokenKind::String:
+        plain = plain && !tsql::rewriteActsOn(t);
+        break;
+      default:
+        break;
+    }
     if (plain) runs.add(t, index++);
     return plain || !namesConvert;
   });
@@ -180,6 +198,7 @@ std::optional<Lifted> lift(std::string_view text) {
       out.literals.push_back(t.text);
       out.holes.push_back({index, index, false});
     } else {
+      if (holdsMarkerByte(t)) return cacheable = false;
       out.key += t.text;
     }
     ++index;

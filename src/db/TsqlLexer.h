@@ -50,9 +50,9 @@ struct WordBytes {
   }
 };
 inline constexpr WordBytes kWordBytes;
-inline bool isWordByte(unsigned char c) { return kWordBytes.word[c]; }
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+constexpr bool isWordByte(unsigned char c) { return kWordBytes.word[c]; }
+constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 // End of the number token that starts at s[i] (a digit, or "." before one):
 // digits and points, an exponent, and any word bytes stuck to it.
@@ -76,57 +76,107 @@ inline bool isWord(const Token& t, std::string_view keyword) {
   return true;
 }
 
+// What a byte can start, for the walk below: one table look-up per token
+// instead of a chain of comparisons.
+enum class Lead : unsigned char { Other, Space, Word, Digit, Dot, Quote, DoubleQuote, Bracket, National, Dash, Slash };
+struct LeadBytes {
+  Lead lead[256] = {};
+  constexpr LeadBytes() {
+    for (int c = 0; c < 256; ++c) {
+      const char ch = static_cast<char>(c);
+      lead[c] = isSpace(ch) ? Lead::Space : isDigit(ch) ? Lead::Digit : isWordByte(static_cast<unsigned char>(c)) ? Lead::Word : Lead::Other;
+    }
+    lead[static_cast<unsigned char>('N')] = lead[static_cast<unsigned char>('n')] = Lead::National;
+    lead[static_cast<unsigned char>('.')] = Lead::Dot;
+    lead[static_cast<unsigned char>('\'')] = Lead::Quote;
+    lead[static_cast<unsigned char>('"')] = Lead::DoubleQuote;
+    lead[static_cast<unsigned char>('[')] = Lead::Bracket;
+    lead[static_cast<unsigned char>('-')] = Lead::Dash;
+    lead[static_cast<unsigned char>('/')] = Lead::Slash;
+  }
+};
+inline constexpr LeadBytes kLeadBytes;
+
 template <class Visit>
 void forEachToken(std::string_view s, Visit&& visit) {
+  const std::size_t n = s.size();
   std::size_t i = 0;
-  const auto emit = [&](TokenKind kind, std::size_t end, bool national = false) {
-    const bool more = visit(Token{kind, s.substr(i, end - i), national});
-    i = end;
-    return more;
-  };
-  bool more = true;
-  while (more && i < s.size()) {
+  while (i < n) {
     const char c = s[i];
-    if (isSpace(c)) {
-      std::size_t j = i;
-      while (j < s.size() && isSpace(s[j])) ++j;
-      more = emit(TokenKind::Space, j);
-    } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
-      std::size_t j = s.find('\n', i);
-      more = emit(TokenKind::Comment, j == std::string_view::npos ? s.size() : j);
-    } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
-      std::size_t j = s.find("*/", i + 2);
-      more = emit(TokenKind::Comment, j == std::string_view::npos ? s.size() : j + 2);
-    } else if (c == '\'') {
-      more = emit(TokenKind::String, quotedEnd(s, i, '\''));
-    } else if ((c == 'N' || c == 'n') && i + 1 < s.size() && s[i + 1] == '\'') {
-      more = emit(TokenKind::String, quotedEnd(s, i + 1, '\''), true);
-    } else if (c == '"') {
-      more = emit(TokenKind::QuotedName, quotedEnd(s, i, '"'));
-    } else if (c == '[') {
-      more = emit(TokenKind::QuotedName, quotedEnd(s, i, ']'));
-    } else if (isDigit(c) || (c == '.' && i + 1 < s.size() && isDigit(s[i + 1]))) {
-      more = emit(TokenKind::Number, numberEnd(s, i));
-    } else if (isWordByte(static_cast<unsigned char>(c))) {
-      std::size_t j = i + 1;
-      // Names in Chinese are words too, and long ones: eight bytes that all
-      // have their top bit set are taken in one step.
-      constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
-      for (std::uint64_t eight; j + 8 <= s.size() && (std::memcpy(&eight, s.data() + j, 8), eight & kTopBits) == kTopBits;)
-        j += 8;
-      while (j < s.size() && isWordByte(static_cast<unsigned char>(s[j]))) ++j;
-      more = emit(TokenKind::Word, j);
-    } else {
-      // Two-character operators: <> <= >= != || == !< !>
-      std::size_t len = 1;
-      if (i + 1 < s.size()) {
-        const char d = s[i + 1];
-        if ((c == '<' && (d == '>' || d == '=')) || (c == '>' && d == '=') ||
-            (c == '!' && (d == '=' || d == '<' || d == '>')) || (c == '|' && d == '|') || (c == '=' && d == '='))
-          len = 2;
+    TokenKind kind = TokenKind::Punct;
+    bool national = false;
+    std::size_t j = i + 1;
+    switch (kLeadBytes.lead[static_cast<unsigned char>(c)]) {
+      case Lead::Space:
+        while (j < n && isSpace(s[j])) ++j;
+        kind = TokenKind::Space;
+        break;
+      case Lead::Dash:
+        if (j < n && s[j] == '-') {
+          j = s.find('\n', i);
+          if (j == std::string_view::npos) j = n;
+          kind = TokenKind::Comment;
+        }
+        break;
+      case Lead::Slash:
+        if (j < n && s[j] == '*') {
+          j = s.find("*/", i + 2);
+          j = j == std::string_view::npos ? n : j + 2;
+          kind = TokenKind::Comment;
+        }
+        break;
+      case Lead::Quote:
+        j = quotedEnd(s, i, '\'');
+        kind = TokenKind::String;
+        break;
+      case Lead::DoubleQuote:
+        j = quotedEnd(s, i, '"');
+        kind = TokenKind::QuotedName;
+        break;
+      case Lead::Bracket:
+        j = quotedEnd(s, i, ']');
+        kind = TokenKind::QuotedName;
+        break;
+      case Lead::Dot:
+        if (j < n && isDigit(s[j])) {
+          j = numberEnd(s, i);
+          kind = TokenKind::Number;
+        }
+        break;
+      case Lead::Digit:
+        j = numberEnd(s, i);
+        kind = TokenKind::Number;
+        break;
+      case Lead::National:
+        if (j < n && s[j] == '\'') {
+          j = quotedEnd(s, j, '\'');
+          kind = TokenKind::String;
+          national = true;
+          break;
+        }
+        [[fallthrough]];
+      case Lead::Word: {
+        // Names in Chinese are words too, and long ones: eight bytes that all
+        // have their top bit set are taken in one step.
+        constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
+        for (std::uint64_t eight; j + 8 <= n && (std::memcpy(&eight, s.data() + j, 8), eight & kTopBits) == kTopBits;)
+          j += 8;
+        while (j < n && isWordByte(static_cast<unsigned char>(s[j]))) ++j;
+        kind = TokenKind::Word;
+        break;
       }
-      more = emit(TokenKind::Punct, i + len);
+      case Lead::Other:
+        // Two-character operators: <> <= >= != || == !< !>
+        if (j < n) {
+          const char d = s[j];
+          if ((c == '<' && (d == '>' || d == '=')) || (c == '>' && d == '=') ||
+              (c == '!' && (d == '=' || d == '<' || d == '>')) || (c == '|' && d == '|') || (c == '=' && d == '='))
+            ++j;
+        }
+        break;
     }
+    if (!visit(Token{kind, std::string_view(s.data() + i, j - i), national})) return;
+    i = j;
   }
 }
 

@@ -48,14 +48,38 @@ std::string emit(std::span<const Node> level);
 // nodes are marked in place.
 std::string rewriteStatement(std::span<Node> statement);
 
+// The words the statement rewrite acts on (GETDATE, TOP …; TsqlDialect.cpp)
+// and the words the batch planner splits a batch by (IF, BEGIN, END, ELSE,
+// CASE, the words that start a statement, UNION …; TsqlBatchPlan.cpp), each
+// asked only of a word whose length is within that of the words listed: the
+// shape cache asks of every token of every statement, and most are names
+// longer than any keyword.
+inline constexpr std::size_t kTriggerWordSizes[2] = {3, 10};
+inline constexpr std::size_t kSteeringWordSizes[2] = {2, 9};
+bool isTriggerWord(const Token& word);
+bool isSteeringWord(const Token& word);
+
 // True for a token the statement rewrite may change (a "+", a word such as
 // GETDATE or TOP, an N'…' literal or one holding a NUL byte); a statement
-// without any comes back as written (TsqlDialect.cpp).
-bool rewriteActsOn(const Token& t);
+// without any comes back as written.
+inline bool rewriteActsOn(const Token& t) {
+  switch (t.kind) {
+    case TokenKind::Punct:
+      return t.text.size() == 1 && t.text[0] == '+';
+    case TokenKind::String:
+      return t.national || t.text.find('\0') != std::string_view::npos;
+    case TokenKind::Word:
+      return t.text.size() >= kTriggerWordSizes[0] && t.text.size() <= kTriggerWordSizes[1] && isTriggerWord(t);
+    default:
+      return false;
+  }
+}
 
-// True for a word the batch planner reads to split a batch (IF, BEGIN, END,
-// ELSE, CASE, the words that start a statement, UNION …) (TsqlBatchPlan.cpp).
-bool steersBatch(const Token& t);
+// True for a word the batch planner reads to split a batch.
+inline bool steersBatch(const Token& t) {
+  return t.kind == TokenKind::Word && t.text.size() >= kSteeringWordSizes[0] && t.text.size() <= kSteeringWordSizes[1] &&
+         isSteeringWord(t);
+}
 
 // The plan of a tokenised text, worked out afresh (TsqlBatchPlan.cpp); the
 // shape cache (TsqlDialectCache.cpp) calls it once per statement shape.

@@ -34,6 +34,8 @@ TEST(TsqlShapeCache, SecondStatementOfAShapeGetsItsOwnLiteralsBack) {
       {"update t set a='x'", "update t set a='x\0y'"s},
       {"update t set a='x\0y'"s, "update t set a='x'"},
       {"update t set a='x'", "update t set a='\x01" "0\x03'"},
+      {"select getdate() from [a\x01" "0\x03] where b='x'", "select getdate() from [a\x01" "0\x03] where b='y'"},
+      {"select getdate() from t where b='\x01" "0\x03'", "select getdate() from t where b='\x01" "1\x03'"},
       {"select top 5 a from t where b='x' order by a", "select top 100 a from t where b='y' order by a"},
       {"select top 5 a from t union select top 7 a from u", "select top 6 a from t union select top 8 a from u"},
       {"select convert(varchar(8), getdate(), 999)", "select convert(varchar(8), getdate(), 120)"},

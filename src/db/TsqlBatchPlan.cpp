@@ -29,11 +29,9 @@ using tsql::npos;
 constexpr std::string_view kStarts[] = {"select", "insert", "update", "delete", "create", "drop",
                                         "alter",  "if",     "truncate", "begin",  "commit", "rollback"};
 
-bool startsStatement(const Node& n) {
-  for (std::string_view w : kStarts)
-    if (isWord(n, w)) return true;
-  return false;
-}
+constexpr tsql::KeywordSet kStartSet(kStarts);
+
+bool startsStatement(const Node& n) { return !n.group && kStartSet.contains(n.tok); }
 
 class BatchParser {
  public:
@@ -187,11 +185,8 @@ static_assert(withinSteeringSizes(kStarts) && withinSteeringSizes(kSteering), "k
 }  // namespace
 
 bool isSteeringWord(const Token& t) {
-  for (std::string_view w : kStarts)
-    if (isWord(t, w)) return true;
-  for (std::string_view w : kSteering)
-    if (isWord(t, w)) return true;
-  return false;
+  static constexpr KeywordSet kSteeringSet(kSteering);
+  return kStartSet.contains(t) || kSteeringSet.contains(t);
 }
 
 std::vector<SqliteStep> planTokens(const std::vector<Token>& tokens) { return BatchParser(buildTree(tokens)).parse(); }

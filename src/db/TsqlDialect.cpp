@@ -631,9 +631,8 @@ static_assert([] {
 }(), "kTriggerWordSizes must bound every word");
 
 bool isTriggerWord(const Token& t) {
-  for (std::string_view w : kTriggers)
-    if (tsql::isWord(t, w)) return true;
-  return false;
+  static constexpr KeywordSet kTriggerSet(kTriggers);
+  return kTriggerSet.contains(t);
 }
 
 std::string rewriteStatement(std::span<Node> statement) {

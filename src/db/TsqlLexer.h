@@ -76,6 +76,35 @@ inline bool isWord(const Token& t, std::string_view keyword) {
   return true;
 }
 
+// A set of lower-case ASCII keywords, asked of words. A table of the lengths
+// present per first letter turns away, in one look-up, nearly every word that
+// is not one of them (names, values, NULL), before any word is compared.
+template <std::size_t N>
+class KeywordSet {
+ public:
+  constexpr explicit KeywordSet(const std::string_view (&words)[N]) {
+    for (std::size_t i = 0; i < N; ++i) {
+      words_[i] = words[i];
+      lengths_[static_cast<std::size_t>(words[i][0] - 'a')] |= std::uint32_t{1} << words[i].size();
+    }
+  }
+
+  bool contains(const Token& t) const {
+    if (t.kind != TokenKind::Word || t.text.empty() || t.text.size() > 31) return false;
+    // Only ASCII letters land in a..z here: setting 0x20 lower-cases A..Z and moves no other byte there.
+    const char first = static_cast<char>(t.text[0] | 0x20);
+    if (first < 'a' || first > 'z') return false;
+    if (!((lengths_[static_cast<std::size_t>(first - 'a')] >> t.text.size()) & 1)) return false;
+    for (std::string_view w : words_)
+      if (isWord(t, w)) return true;
+    return false;
+  }
+
+ private:
+  std::string_view words_[N] = {};
+  std::uint32_t lengths_[26] = {};
+};
+
 // What a byte can start, for the walk below: one table look-up per token
 // instead of a chain of comparisons.
 enum class Lead : unsigned char { Other, Space, Word, Digit, Dot, Quote, DoubleQuote, Bracket, National, Dash, Slash };

@@ -84,7 +84,7 @@ inline void printTableRow(const char* step, std::size_t cases, double wall, doub
 // best round is the one that measured the code.
 struct BenchArgs {
   std::vector<std::size_t> sizes;
-  int rounds = 2;
+  int rounds = 3;
 
   BenchArgs(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {

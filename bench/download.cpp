@@ -3,7 +3,7 @@
 // and peak memory, beside the floor — the same statements, replayed bare on
 // a copy of the same databases with none of the step's own work around them.
 //
-//   bench_download [--rounds R] [N ...]        (default: 2 rounds, 10000 100000)
+//   bench_download [--rounds R] [N ...]        (default: 3 rounds, 10000 100000)
 //
 // The floor replays, through the SQLite C API, the very statements the step
 // sent (StatementTape.h: already in SQLite's dialect, only the columns the
@@ -222,7 +222,9 @@ int main(int argc, char** argv) {
       std::ifstream(resultFile) >> s >> cpu >> c >> peak;
       if (round == 0 || cpu < stepCpu) stepS = s, stepCpu = cpu, cases = c;
       stepPeak = std::max(stepPeak, peak);
+      const double roundStepCpu = cpu;
       std::ifstream(floorFile) >> s >> cpu >> peak;
+      std::printf("  round %d: step %.2f s cpu, floor %.2f s cpu\n", round + 1, roundStepCpu, cpu);
       if (round == 0 || cpu < floorCpu) floorS = s, floorCpu = cpu;
       floorPeak = std::max(floorPeak, peak);
     }

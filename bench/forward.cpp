@@ -7,7 +7,7 @@
 // local case, building its statement, the dialect rewrite, counting and
 // pumping messages.
 //
-//   bench_forward [--rounds R] [N ...]      default: 2 rounds, 10000 100000
+//   bench_forward [--rounds R] [N ...]      default: 3 rounds, 10000 100000
 //
 // Both files use WAL and synchronous=NORMAL, as in the upload benchmark: a
 // disk sync per autocommit would bury both figures under the disk's latency.
@@ -179,8 +179,10 @@ void measure(std::size_t n, int rounds, const fs::path& root) {
   }
   double floor = 0, floorCpu = 0;
   for (int round = 0; round < rounds; ++round) {
+    double latest = 0;
     if (round > 0) {
       const ForwardResult f = measuredForward();
+      latest = f.cpuSeconds;
       if (f.cpuSeconds < r.cpuSeconds) {
         r.seconds = f.seconds;
         r.cpuSeconds = f.cpuSeconds;
@@ -190,6 +192,8 @@ void measure(std::size_t n, int rounds, const fs::path& root) {
     bench::RawDb local(bare.local), level(bare.level);
     const Stopwatch watch;
     const std::size_t failures = bench::replay(tapeFile, local, level);
+    std::printf("  round %d: forwarding %.2f s cpu, floor %.2f s cpu\n", round + 1, round == 0 ? r.cpuSeconds : latest,
+                watch.cpuSeconds());
     if (round == 0 || watch.cpuSeconds() < floorCpu) {
       floor = watch.wallSeconds();
       floorCpu = watch.cpuSeconds();

@@ -7,7 +7,7 @@
 // statements, the dialect rewrite, classification, bookkeeping, logging and
 // message pumping.
 //
-//   bench_upload [--rounds R] [N ...]     default: 2 rounds, 10000 100000
+//   bench_upload [--rounds R] [N ...]     default: 3 rounds, 10000 100000
 //
 // Both sides run with WAL and synchronous=NORMAL: with FULL every autocommit
 // costs a disk sync (about 3 ms here), which would bury both figures under
@@ -204,12 +204,15 @@ void measure(std::size_t n, int rounds, const fs::path& root) {
   // rounds counts, since other work on the machine only ever adds time.
   Timing floor{};
   for (int round = 0; round < rounds; ++round) {
+    double roundCpu = r.time.cpu;
     if (round > 0) {
       const UploadResult u = measuredUpload();
+      roundCpu = u.time.cpu;
       if (u.time.cpu < r.time.cpu) r.time = u.time;
     }
     const Files bare = copyOf(pristine, dir, "bare");
     const Timing t = replay(bare, tapeFile);
+    std::printf("  round %d: upload %.2f s cpu, floor %.2f s cpu\n", round + 1, roundCpu, t.cpu);
     if (round == 0 || t.cpu < floor.cpu) floor = t;
     sentBare = scalar(bare.server, "select count(*) from Child where 上传时间='2024-06-03 10:15:30.250'");
   }

@@ -5,6 +5,7 @@
 
 #include "LocalDatabase.h"
 #include "Subcommand.h"
+#include "UnitOptions.h"
 #include "doctor/Doctor.h"
 #include "net/LocalIdentity.h"
 #include "text/SystemClock.h"
@@ -29,31 +30,11 @@ Exit status: 0 when no check failed (warnings allowed), 1 when one did,
 64 on a usage error.
 )";
 
-struct DoctorOptions {
-  std::filesystem::path hostDir;
-  std::string unit;
-  std::string local;
-  bool help = false;
-};
-
-std::string parseOptions(Arguments args, DoctorOptions& options) {
+std::string parseOptions(Arguments args, UnitOptions& options) {
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string arg(args[i]);
-    std::string v;
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--host-dir") {
-      if (!optionValue(args, i, v) || v.empty()) return "--host-dir needs a folder";
-      options.hostDir = v;
-    } else if (arg == "--unit") {
-      if (!optionValue(args, i, v) || v.empty()) return "--unit needs a unit code";
-      options.unit = v;
-    } else if (arg == "--local") {
-      if (!optionValue(args, i, v) || v.empty()) return "--local needs a connection string";
-      options.local = v;
-    } else {
-      return "unknown argument '" + arg + "'";
-    }
+    const std::optional<std::string> taken = takeUnitOption(args, i, options);
+    if (!taken) return "unknown argument '" + std::string(args[i]) + "'";
+    if (!taken->empty()) return *taken;
   }
   if (!options.help && options.hostDir.empty()) return "--host-dir is required";
   return {};
@@ -62,7 +43,7 @@ std::string parseOptions(Arguments args, DoctorOptions& options) {
 }  // namespace
 
 int runDoctor(Arguments args, std::ostream& out, std::ostream& err) {
-  DoctorOptions options;
+  UnitOptions options;
   if (const std::string problem = parseOptions(args, options); !problem.empty()) {
     err << "casesync doctor: " << problem << "\ntry 'casesync doctor --help'\n";
     return ExitUsage;

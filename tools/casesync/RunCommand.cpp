@@ -18,6 +18,7 @@
 #include "RunSummaryFile.h"
 #include "Subcommand.h"
 #include "TraceOption.h"
+#include "UnitOptions.h"
 #include "db/Connection.h"
 #include "host/ConfigHostServices.h"
 #include "transfer/HeadlessRun.h"
@@ -71,15 +72,12 @@ Exit status:
   64  usage error
 )";
 
-struct RunOptions {
-  std::filesystem::path hostDir = ".";
-  std::string unit;
+struct RunOptions : UnitOptions {
+  RunOptions() { hostDir = "."; }
   int rights = 0;
-  std::string local;
   BoxAnswerPolicy answers = BoxAnswerPolicy::Default;
   TraceOptions trace;
   std::filesystem::path summaryJson;
-  bool help = false;
 };
 
 int usage(std::ostream& err, const std::string& problem) {
@@ -93,22 +91,13 @@ std::string parseOptions(Arguments args, RunOptions& options) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string arg(args[i]);
     std::string v;
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--host-dir") {
-      if (!optionValue(args, i, v) || v.empty()) return "--host-dir needs a folder";
-      options.hostDir = v;
-    } else if (arg == "--unit") {
-      if (!optionValue(args, i, v) || v.empty()) return "--unit needs a unit code";
-      options.unit = v;
+    if (const std::optional<std::string> taken = takeUnitOption(args, i, options)) {
+      if (!taken->empty()) return *taken;
     } else if (arg == "--rights") {
       if (!optionValue(args, i, v)) return "--rights needs a number";
       const std::optional<int> rights = parseRightsByte(v);
       if (!rights) return rightsProblem(v);
       options.rights = *rights;
-    } else if (arg == "--local") {
-      if (!optionValue(args, i, v) || v.empty()) return "--local needs a connection string";
-      options.local = v;
     } else if (arg == "--trace") {
       if (!optionValue(args, i, v) || v.empty()) return "--trace needs a file";
       options.trace.file = v;

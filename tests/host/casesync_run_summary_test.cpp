@@ -14,6 +14,7 @@
 
 #include "fixtures/SampleDatabases.h"
 #include "fixtures/Schema.h"
+#include "support/HostConfig.h"
 #include "support/SqliteFile.h"
 #include "support/TempDir.h"
 
@@ -80,14 +81,12 @@ TEST(CasesyncRunSummary, CountsAndFailureLinesAreTheLogsAndTheStatusIsTheCommand
               "' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   execRaw(dir.file("city.db"), "CREATE TRIGGER refuse_all BEFORE INSERT ON Child BEGIN SELECT RAISE(ABORT, 'refused'); END;");
 
-  std::filesystem::create_directories(dir.path() / "INI");
-  std::filesystem::create_directories(dir.path() / "txt");
-  std::ofstream(dir.path() / "INI" / "KVINI.ini", std::ios::binary)
-      << "[KvSQLData]\r\nData Source=127.0.0.1\r\nInitial Catalog=kvunit\r\n"
-         "[KvUp]\r\nData Source=192.0.2.10\r\nInitial Catalog=kvcounty\r\nConnectionString=Provider=SQLite;Data Source=server.db\r\n"
-         "[KvDown]\r\nData Source=192.0.2.10\r\nInitial Catalog=kvcounty\r\nConnectionString=Provider=SQLite;Data Source=server.db\r\n"
-         "[KvSvr_20]\r\nConnectionString=Provider=SQLite;Data Source=city.db\r\n"
-         "[AppServer]\r\nSrvConType=0\r\nMaxCount=100\r\n";
+  testsupport::writeHostConfig(dir.path(),
+                               "[KvSQLData]\r\nData Source=127.0.0.1\r\nInitial Catalog=kvunit\r\n"
+                               "[KvUp]\r\nData Source=192.0.2.10\r\nInitial Catalog=kvcounty\r\nConnectionString=Provider=SQLite;Data Source=server.db\r\n"
+                               "[KvDown]\r\nData Source=192.0.2.10\r\nInitial Catalog=kvcounty\r\nConnectionString=Provider=SQLite;Data Source=server.db\r\n"
+                               "[KvSvr_20]\r\nConnectionString=Provider=SQLite;Data Source=city.db\r\n"
+                               "[AppServer]\r\nSrvConType=0\r\nMaxCount=100\r\n");
   std::ofstream(dir.file("summary.json"), std::ios::binary) << "the last run's summary";
 
   const std::string command = "cd '" + dir.path().string() + "' && '" + CASESYNC_CLI + "' run --host-dir . --unit " +

@@ -12,6 +12,7 @@
 
 #include "fixtures/SampleDatabases.h"
 #include "fixtures/Schema.h"
+#include "support/HostConfig.h"
 #include "support/SqliteFile.h"
 #include "support/TempDir.h"
 
@@ -47,15 +48,13 @@ class CasesyncTrace : public ::testing::Test {
     fixtures::buildSampleServerDatabase(*testsupport::openSqliteFile(dir.file("server.db")), sample);
     fixtures::createServerSchema(*testsupport::openSqliteFile(dir.file("city.db")));
     for (auto names = local->query("select 儿童姓名 from Child"); names->next();) childNames.push_back(names->text(0));
-    std::filesystem::create_directories(dir.path() / "INI");
-    std::filesystem::create_directories(dir.path() / "txt");
-    std::ofstream(dir.path() / "INI" / "KVINI.ini", std::ios::binary)
-        << "[KvSQLData]\r\nData Source=127.0.0.1\r\nInitial Catalog=kvunit\r\n"
-           "[KvUp]\r\nData Source=192.0.2.10\r\nInitial Catalog=kvcounty\r\n"
-           "ConnectionString=Provider=SQLite;Data Source=server.db;User ID=kv;Password=s3cretPw\r\n"
-           "[KvDown]\r\nData Source=192.0.2.10\r\nInitial Catalog=kvcounty\r\n"
-           "ConnectionString=Provider=SQLite;Data Source=server.db;Password=s3cretPw\r\n"
-           "[KvSvr_20]\r\nConnectionString=Provider=SQLite;Data Source=city.db\r\n";
+    testsupport::writeHostConfig(dir.path(),
+                                 "[KvSQLData]\r\nData Source=127.0.0.1\r\nInitial Catalog=kvunit\r\n"
+                                 "[KvUp]\r\nData Source=192.0.2.10\r\nInitial Catalog=kvcounty\r\n"
+                                 "ConnectionString=Provider=SQLite;Data Source=server.db;User ID=kv;Password=s3cretPw\r\n"
+                                 "[KvDown]\r\nData Source=192.0.2.10\r\nInitial Catalog=kvcounty\r\n"
+                                 "ConnectionString=Provider=SQLite;Data Source=server.db;Password=s3cretPw\r\n"
+                                 "[KvSvr_20]\r\nConnectionString=Provider=SQLite;Data Source=city.db\r\n");
   }
 
   int runCli(const std::string& args) {

@@ -28,7 +28,6 @@
 // recently used, and only shapes up to kMaxShapeBytes.
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <list>
 #include <optional>
 #include <string>
@@ -52,6 +51,7 @@ constexpr char kHoleStart = '\x01';
 constexpr char kHoleEnd = '\x03';
 constexpr char kStringMark = '\x01';  // stands for a string literal in a shape key
 constexpr char kNumberMark = '\x02';  // stands for a number
+constexpr char kRunMark = '\x04';     // stands for a run of text the rewrite leaves alone
 constexpr std::size_t kMaxShapes = 256;
 constexpr std::size_t kMaxShapeBytes = 16 * 1024;
 
@@ -67,9 +67,6 @@ struct Lifted {
   std::vector<std::string_view> literals;
   std::vector<Hole> holes;
 };
-
-constexpr char kRunMark = '\x04';  // stands for a run of text the rewrite leaves alone
-constexpr std::uint64_t kTopBits = 0x8080808080808080ull;  // the top bit of each of eight bytes
 
 // A token whose text stays in a literal-lifted key: one holding a marker
 // byte would be taken for a placeholder once its shape is rewritten. Words,
@@ -366,7 +363,6 @@ constexpr std::array<ByteClass, 256> kByteClass = byteClasses();
 
 ByteClass classOf(char c) { return kByteClass[static_cast<unsigned char>(c)]; }
 
-
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool isVerb(const Token& word) {
@@ -377,8 +373,8 @@ bool isVerb(const Token& word) {
 // Most statements a step sends per case are one SELECT, INSERT, UPDATE or
 // DELETE with nothing for the rewrite to do, and for those the plan is the
 // text itself, trimmed. Proving that takes one pass over the bytes with no
-// token list and no allocation, where the shape cache has to tokenise and
-// lift every literal before it can even look the shape up; and the pass
+// token list and no allocation, where the shape cache has to walk every
+// token and lift every literal before it can even look the shape up; and the pass
 // jumps over quoted values and names, which are most of the text and which
 // the rewrite copies through anyway.
 //
@@ -400,10 +396,8 @@ std::optional<std::string_view> plainTsqlStatement(std::string_view sql) {
   if (body.empty() || classOf(body[0]) != Letter || body.find('\0') != std::string_view::npos) return std::nullopt;
   bool first = true;
   for (std::size_t i = 0; i < body.size();) {
-    // Names in Chinese are most of what lies outside quotes: eight bytes that
-    // all have their top bit set are skipped in one step.
-    std::uint64_t eight;
-    while (i + 8 <= body.size() && (std::memcpy(&eight, body.data() + i, 8), eight & kTopBits) == kTopBits) i += 8;
+    // Names in Chinese are most of what lies outside quotes.
+    i = tsql::skipHighBytes(body, i);
     if (i >= body.size()) break;
     switch (classOf(body[i])) {
       case Skip:
@@ -432,7 +426,6 @@ std::optional<std::string_view> plainTsqlStatement(std::string_view sql) {
   }
   return body;
 }
-
 
 std::vector<SqliteStep> planTsqlForSqlite(std::string_view tsql) {
   if (std::optional<std::string_view> plain = plainTsqlStatement(tsql)) return {SqliteStep{{}, {std::string(*plain)}, {}}};

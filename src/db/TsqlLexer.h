@@ -38,9 +38,9 @@ std::vector<Token> tokenize(std::string_view sql);
 template <class Visit>
 void forEachToken(std::string_view sql, Visit&& visit);
 
-// The byte classes the lexer cuts by, for scanners that must cut alike.
-// Every statement of every step passes through them, so the word bytes are
-// a table rather than a chain of comparisons.
+// The byte classes the lexer cuts by, for the walk below and for scanners
+// that must cut alike. Every statement of every step passes through them, so
+// the word bytes are a table rather than a chain of comparisons.
 struct WordBytes {
   bool word[256] = {};
   constexpr WordBytes() {
@@ -53,6 +53,15 @@ inline constexpr WordBytes kWordBytes;
 constexpr bool isWordByte(unsigned char c) { return kWordBytes.word[c]; }
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// Past the eight-byte blocks from s[j] on whose bytes all have their top bit
+// set: the middle of a name in Chinese, taken eight bytes at a step.
+inline std::size_t skipHighBytes(std::string_view s, std::size_t j) {
+  constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
+  for (std::uint64_t eight; j + 8 <= s.size() && (std::memcpy(&eight, s.data() + j, 8), eight & kTopBits) == kTopBits;)
+    j += 8;
+  return j;
+}
 
 // End of the number token that starts at s[i] (a digit, or "." before one):
 // digits and points, an exponent, and any word bytes stuck to it.
@@ -185,11 +194,8 @@ void forEachToken(std::string_view s, Visit&& visit) {
         }
         [[fallthrough]];
       case Lead::Word: {
-        // Names in Chinese are words too, and long ones: eight bytes that all
-        // have their top bit set are taken in one step.
-        constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
-        for (std::uint64_t eight; j + 8 <= n && (std::memcpy(&eight, s.data() + j, 8), eight & kTopBits) == kTopBits;)
-          j += 8;
+        // Names in Chinese are words too, and long ones.
+        j = skipHighBytes(s, j);
         while (j < n && isWordByte(static_cast<unsigned char>(s[j]))) ++j;
         kind = TokenKind::Word;
         break;

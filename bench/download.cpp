@@ -18,11 +18,10 @@
 // belongs to that phase alone. Files go to a scratch folder below the current
 // one, removed at the end.
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -50,23 +49,7 @@ namespace {
 
 constexpr const char* kUnit = "32010201";
 
-long peakKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
-}
-
 constexpr const char* kSyncPragma = "PRAGMA synchronous=NORMAL";
-
-// Processor time of this process so far (user and system): steadier than the
-// wall clock on a machine shared with other work, and blind to disk waits.
-double cpuSeconds() {
-  rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 std::unique_ptr<db::Connection> openDb(const fs::path& file) {
   auto c = db::openConnection("Provider=SQLite;Data Source=" + file.string());
@@ -169,10 +152,28 @@ void inChild(const std::function<void()>& phase) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::exit(1);
 }
 
-double seconds(const std::function<void()>& f) {
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// What one timed phase measured in its child: wall and processor seconds
+// (processor time is steadier than the wall clock on a machine shared with
+// other work, and blind to disk waits), its peak resident memory, and what
+// `count` found afterwards.
+struct PhaseTiming {
+  double wall = 0, cpu = 0;
+  long peakKb = 0;
+  long count = 0;
+};
+
+PhaseTiming timedInChild(const fs::path& resultFile, const std::function<void()>& phase,
+                         const std::function<std::int64_t()>& count = {}) {
+  inChild([&] {
+    const bench::Stopwatch watch;
+    phase();
+    const double wall = watch.wallSeconds(), cpu = watch.cpuSeconds();
+    const long peak = bench::statusKb("VmHWM:");
+    std::ofstream(resultFile) << wall << " " << cpu << " " << peak << " " << (count ? count() : 0);
+  });
+  PhaseTiming t;
+  std::ifstream(resultFile) >> t.wall >> t.cpu >> t.peakKb >> t.count;
+  return t;
 }
 
 }  // namespace
@@ -198,44 +199,30 @@ int main(int argc, char** argv) {
       const std::size_t trips = runDownload(dir, dir / "local-tap.db", &tap);
       std::ofstream(tripsFile) << trips;
     });
-    const fs::path resultFile = dir / "result.txt", floorFile = dir / "floor.txt";
+    const fs::path resultFile = dir / "result.txt";
     const fs::path runFile = dir / "local-run.db", floorDb = dir / "local-floor.db";
-    double stepS = 0, stepCpu = 0, floorS = 0, floorCpu = 0;
-    long cases = 0, stepPeak = 0, floorPeak = 0;
+    PhaseTiming step, floor;
+    long stepPeak = 0, floorPeak = 0;
     for (int round = 0; round < args.rounds; ++round) {
       fs::copy_file(dir / "local.db", runFile, fs::copy_options::overwrite_existing);
-      inChild([&] {
-        const double cpu0 = cpuSeconds();
-        const double s = seconds([&] { runDownload(dir, runFile, nullptr); });
-        const double cpu = cpuSeconds() - cpu0;
-        std::ofstream(resultFile) << s << " " << cpu << " " << merged(runFile) << " " << peakKiB();
-      });
+      const PhaseTiming s = timedInChild(resultFile, [&] { runDownload(dir, runFile, nullptr); },
+                                         [&] { return merged(runFile); });
       fs::copy_file(dir / "local.db", floorDb, fs::copy_options::overwrite_existing);
-      inChild([&] {
-        const double cpu0 = cpuSeconds();
-        const double s = seconds([&] { replay(dir, floorDb, dir / "statements.bin"); });
-        const double cpu = cpuSeconds() - cpu0;
-        std::ofstream(floorFile) << s << " " << cpu << " " << peakKiB();
-      });
-      double s = 0, cpu = 0;
-      long c = 0, peak = 0;
-      std::ifstream(resultFile) >> s >> cpu >> c >> peak;
-      if (round == 0 || cpu < stepCpu) stepS = s, stepCpu = cpu, cases = c;
-      stepPeak = std::max(stepPeak, peak);
-      const double roundStepCpu = cpu;
-      std::ifstream(floorFile) >> s >> cpu >> peak;
-      std::printf("  round %d: step %.2f s cpu, floor %.2f s cpu\n", round + 1, roundStepCpu, cpu);
-      if (round == 0 || cpu < floorCpu) floorS = s, floorCpu = cpu;
-      floorPeak = std::max(floorPeak, peak);
+      const PhaseTiming f = timedInChild(resultFile, [&] { replay(dir, floorDb, dir / "statements.bin"); });
+      std::printf("  round %d: step %.2f s cpu, floor %.2f s cpu\n", round + 1, s.cpu, f.cpu);
+      if (round == 0 || s.cpu < step.cpu) step = s;
+      if (round == 0 || f.cpu < floor.cpu) floor = f;
+      stepPeak = std::max(stepPeak, s.peakKb);
+      floorPeak = std::max(floorPeak, f.peakKb);
     }
-
+    const long cases = step.count;
     double trips = 0;
     std::ifstream(tripsFile) >> trips;
-    std::printf("%9ld %8.2f %7.2f %9.0f %9.1f | %8.2f %7.2f %9.0f %9.1f | %8.1f\n", cases, stepS, stepCpu,
-                cases / stepS, stepPeak / 1024.0, floorS, floorCpu, cases / floorS, floorPeak / 1024.0,
-                (stepCpu - floorCpu) / static_cast<double>(cases) * 1e6);
-    bench::printTableRow("download", static_cast<std::size_t>(cases), stepS, stepCpu, stepPeak, floorS, floorCpu,
-                         cases > 0 ? trips / static_cast<double>(cases) : -1);
+    std::printf("%9ld %8.2f %7.2f %9.0f %9.1f | %8.2f %7.2f %9.0f %9.1f | %8.1f\n", cases, step.wall, step.cpu,
+                cases / step.wall, stepPeak / 1024.0, floor.wall, floor.cpu, cases / floor.wall, floorPeak / 1024.0,
+                (step.cpu - floor.cpu) / static_cast<double>(cases) * 1e6);
+    bench::printTableRow("download", static_cast<std::size_t>(cases), step.wall, step.cpu, stepPeak, floor.wall,
+                         floor.cpu, cases > 0 ? trips / static_cast<double>(cases) : -1);
     fs::remove_all(dir);
   }
   fs::remove_all(root);

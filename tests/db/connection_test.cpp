@@ -68,6 +68,29 @@ TEST_P(ConnectionTest, CursorReadsByNameAndPositionWithTypes) {
   EXPECT_THROW(c->column("nosuch"), Error);
 }
 
+// A caller that opens one query per case keeps where its columns were; a
+// hint from elsewhere (another query, a column list that changed) must be
+// corrected, never trusted.
+TEST_P(ConnectionTest, ColumnHintsAreCheckedNotTrusted) {
+  db_->execute("insert into Child values('1','张三',1,NULL,3,NULL,NULL)");
+  const std::size_t unknown = static_cast<std::size_t>(-1);
+  const struct {
+    std::size_t hint;
+    const char* name;
+    std::size_t want;
+  } cases[] = {{unknown, "针次", 4}, {4, "针次", 4}, {1, "针次", 4}, {4, "儿童姓名", 1}, {99, "备注", 6}, {6, "备注", 6}};
+  for (const auto& k : cases) {
+    auto c = db_->query("select * from Child");
+    ASSERT_TRUE(c->next());
+    std::size_t hint = k.hint;
+    EXPECT_EQ(c->column(k.name, hint), k.want) << k.name << " hinted at " << k.hint;
+    EXPECT_EQ(hint, k.want) << k.name << " hinted at " << k.hint;
+  }
+  auto c = db_->query("select * from Child");
+  std::size_t hint = 1;
+  EXPECT_THROW(c->column("nosuch", hint), Error);
+}
+
 TEST_P(ConnectionTest, ExpressionColumnsAndEmptyResults) {
   db_->execute("insert into Child(儿童内码) values('1')");
   auto count = db_->query("select count(*) as iCount, 'x' as t from Child");
